@@ -1,15 +1,27 @@
 #include "draw/FontManager.h"
 
-#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "draw/FontManagerState.h"
 
 namespace qw::draw {
 
-struct FontManager::State {
-    FcConfig* config = nullptr;
-    ~State() {
-        if (config) FcConfigDestroy(config);
-    }
-};
+FontManager::State::~State() {
+    if (fontMap) g_object_unref(fontMap);
+    if (config) FcConfigDestroy(config);
+}
+
+PangoContext* FontManager::State::newContext() const {
+    PangoContext* context = pango_font_map_create_context(fontMap);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    return context;
+}
 
 FontManager::FontManager(std::unique_ptr<State> state) : state_(std::move(state)) {}
 FontManager::~FontManager() = default;
@@ -18,6 +30,10 @@ std::shared_ptr<FontManager> FontManager::create() {
     auto state = std::make_unique<State>();
     state->config = FcInitLoadConfigAndFonts();
     if (!state->config) return nullptr;
+    state->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (!state->fontMap || !PANGO_IS_FC_FONT_MAP(state->fontMap)) return nullptr;
+    // The map takes its own reference to the configuration.
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(state->fontMap), state->config);
     return std::shared_ptr<FontManager>(new FontManager(std::move(state)));
 }
 

@@ -1,5 +1,5 @@
 // The engine's font manager: installed font families by name (fontconfig), with fallback for
-// characters the chosen family lacks. Shared by the paragraph layouts and the shaper.
+// characters the chosen family lacks (CJK, colour emoji). Shared by the paragraphs and the shaper.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@ public:
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
 
+    // The library objects behind the manager; only the drawing module looks inside.
     struct State;
     State& state() const { return *state_; }
 

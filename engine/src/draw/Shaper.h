@@ -1,7 +1,11 @@
-// Shapes UTF-8 text left to right at a width and reports the bounds of the shaped text.
+// Shapes UTF-8 text left to right at a width and reports the bounds of the shaped glyphs.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
+
+#include "draw/Paint.h"
 
 namespace qw::draw {
 
@@ -9,12 +13,18 @@ class FontManager;
 
 class Shaper {
 public:
-    // A shaper whose font fallback is `fonts`, or null when it cannot be made.
+    // A shaper whose fonts come from `fonts` (the default family, then fallback per character),
+    // or null when it cannot be made.
     static std::unique_ptr<Shaper> make(std::shared_ptr<FontManager> fonts);
 
     ~Shaper();
     Shaper(const Shaper&) = delete;
     Shaper& operator=(const Shaper&) = delete;
+
+    // Shapes `text` at `size` pixels, left to right, wrapped at `width` (infinite: no wrapping),
+    // and returns the box the glyphs' ink covers with the first line's top at 0; nothing when
+    // no glyph shows (empty text, size not above 0).
+    std::optional<Rect> shape(std::string_view text, float size, float width) const;
 
 private:
     explicit Shaper(std::shared_ptr<FontManager> fonts);
