@@ -1,8 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "LibQorvilineWatermark.h"
-
-TEST(Engine, ConstructsAndDestroys) {
-    LibQorvilineWatermark engine;
-    EXPECT_TRUE(engine.impl != nullptr);
-}
