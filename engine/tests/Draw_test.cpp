@@ -19,7 +19,7 @@ using test::Box;
 using test::Pixels;
 
 Pixels pixelsOf(Surface& surface) {
-    return {reinterpret_cast<const uint8_t*>(surface.row(0)), surface.width(), surface.height(), surface.rowBytes()};
+    return {nullptr, reinterpret_cast<const uint8_t*>(surface.row(0)), surface.width(), surface.height(), surface.rowBytes()};
 }
 
 // A surface with one opaque white w x h rectangle at (x, y).

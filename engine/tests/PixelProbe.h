@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qw::test {
 
 struct Pixels {
+    std::shared_ptr<const std::vector<uint8_t>> kept;  // set when the view owns a copy
     const uint8_t* data;
     int width;
     int height;
@@ -21,7 +23,14 @@ struct Pixels {
 };
 
 inline Pixels pixelsOf(const std::vector<uint8_t>& bgra, int width, int height) {
-    return {bgra.data(), width, height, static_cast<size_t>(width) * 4};
+    return {nullptr, bgra.data(), width, height, static_cast<size_t>(width) * 4};
+}
+
+// A view of a copy, unaffected by later drawing into `bgra`.
+inline Pixels copyOf(const std::vector<uint8_t>& bgra, int width, int height) {
+    auto kept = std::make_shared<const std::vector<uint8_t>>(bgra);
+    const uint8_t* data = kept->data();
+    return {std::move(kept), data, width, height, static_cast<size_t>(width) * 4};
 }
 
 // Box [x0, x1) x [y0, y1) of pixels whose alpha exceeds `threshold`; empty (x0 >= x1) when none.
