@@ -32,6 +32,7 @@ using qw::motion::LegMotion;
 using enum LegMotion::WithoutSpeed;
 namespace ease = qw::motion::ease;
 
+// The ends are always 0 and 1, one of each, so flipping both also makes the old end the new start.
 void flipEnds(double& start, double& end) {
     start = start == 1 ? 0 : 1;
     end = end == 1 ? 0 : 1;

@@ -184,9 +184,9 @@ TEST(Setters, WithoutAnImplementationRecordNothingHappens) {
     EXPECT_TRUE(tracksOf(engine).tracks.empty());
 }
 
-// ---- Motions ------------------------------------------------------------------------------------
+// ---- Motions ---------------------------------------------------------------------------------
 
-TEST(Motions, SetAnimatedValueStartsAMotionOnce) {
+TEST(AnimatedValues, SetAnimatedValueStartsAMotionOnce) {
     Engine engine;
     engine.setAnimatedValue("posX", "randX", 0.3);
     EXPECT_EQ(engine.getAnimatedFuncName("posX"), "randX");
@@ -205,7 +205,7 @@ TEST(Motions, SetAnimatedValueStartsAMotionOnce) {
     EXPECT_EQ(engine.posX, 1.0f) << "the new motion starts from its beginning";
 }
 
-TEST(Motions, SameMotionKeepsRunningUntouched) {
+TEST(AnimatedValues, SameMotionKeepsRunningUntouched) {
     Engine engine;
     engine.setAnimatedValue("posY", "linearLoop", 0.5);
     engine.syncFromAnimSet(0);
@@ -214,14 +214,14 @@ TEST(Motions, SameMotionKeepsRunningUntouched) {
     EXPECT_FLOAT_EQ(engine.posY, 59 / 60.0f);
 }
 
-TEST(Motions, SetAnimatedValueKeepsOtherParameters) {
+TEST(AnimatedValues, SetAnimatedValueKeepsOtherParameters) {
     Engine engine;
     tracksOf(engine).addFuncTrack("posX", "sinLoop", countingMotion(), {{"speed", 0.1}, {"extra", "kept"}});
     engine.setAnimatedValue("posX", "randX", 0.4);
     EXPECT_EQ(trackOf(engine, "posX").funcParams, json({{"speed", 0.4}, {"extra", "kept"}}));
 }
 
-TEST(Motions, AnEmptyMotionName) {
+TEST(AnimatedValues, AnEmptyMotionName) {
     Engine engine;
     engine.setAnimatedValue("posX", "", 0.5);  // static "posX": both names are empty
     EXPECT_EQ(trackOf(engine, "posX").keyframes, (std::map<int32_t, double>{{-1, 0.5}}));
@@ -235,7 +235,7 @@ TEST(Motions, AnEmptyMotionName) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(track.getValue(i), 0.5);
 }
 
-TEST(Motions, AnUnknownMotionNameYieldsAHalf) {
+TEST(AnimatedValues, AnUnknownMotionNameYieldsAHalf) {
     Engine engine;
     engine.setAnimatedValue("rotation", "spin", 0.2);
     EXPECT_EQ(engine.getAnimatedFuncName("rotation"), "spin");
@@ -243,7 +243,7 @@ TEST(Motions, AnUnknownMotionNameYieldsAHalf) {
     EXPECT_EQ(engine.rotation, 180.0f);
 }
 
-TEST(Motions, AMissingTrackIsCreated) {
+TEST(AnimatedValues, AMissingTrackIsCreated) {
     Engine engine;
     EXPECT_EQ(engine.getAnimatedFuncName("blobSpacing"), "");
     engine.setAnimatedValue("blobSpacing", "sinLoop", 0.5);
@@ -251,7 +251,7 @@ TEST(Motions, AMissingTrackIsCreated) {
     EXPECT_EQ(trackOf(engine, "blobSpacing").funcParams, json({{"speed", 0.5}}));
 }
 
-TEST(Motions, ParametersThatAreNotAnObjectThrowBeforeAnythingChanges) {
+TEST(AnimatedValues, ParametersThatAreNotAnObjectThrowBeforeAnythingChanges) {
     for (const std::string funcName : {"randX", "sinLoop"}) {
         Engine engine;
         tracksOf(engine).addFuncTrack("posX", "sinLoop", countingMotion(), "not an object");
@@ -268,7 +268,7 @@ TEST(Motions, ParametersThatAreNotAnObjectThrowBeforeAnythingChanges) {
     }
 }
 
-TEST(Motions, GetAnimatedFuncName) {
+TEST(AnimatedValues, GetAnimatedFuncName) {
     Engine engine;
     for (const char* name : {"posX", "posY", "rotation", "fontSizeScaleSwings", "width", "nothing"}) {
         EXPECT_EQ(engine.getAnimatedFuncName(name), "") << name;
@@ -277,7 +277,7 @@ TEST(Motions, GetAnimatedFuncName) {
     EXPECT_EQ(engine.getAnimatedFuncName("fontSizeScaleSwings"), "bounceLoop");
 }
 
-TEST(Motions, AvailableFunctionsInRegistrationOrder) {
+TEST(AnimatedValues, AvailableFunctionsInRegistrationOrder) {
     EXPECT_EQ(Engine::getAvailableAnimationFunctions(), kMotionNames);
 }
 

@@ -184,7 +184,8 @@ TEST(Speed, IsClampedAndNaNActsAsZero) {
         }
     }
     for (const auto& c : {cases[2], cases[3], cases[4]}) {
-        EXPECT_EQ(runSeeded("blinkAndDrift", {{"speed", c.given}}, 300), runSeeded("blinkAndDrift", {{"speed", 0}}, 300))
+        EXPECT_EQ(runSeeded("blinkAndDrift", {{"speed", c.given}}, 300),
+                  runSeeded("blinkAndDrift", {{"speed", 0}}, 300))
             << "blinkAndDrift at speed " << c.given;
     }
 }

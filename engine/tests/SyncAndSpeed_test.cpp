@@ -119,7 +119,7 @@ TEST(Sync, LeavesPlainMembersAlone) {
 // ---- setSpeed ------------------------------------------------------------------------------------
 
 // The position motions as linear loops, so that a restart shows as the value 1.
-class Speed : public ::testing::Test {
+class SetSpeed : public ::testing::Test {
 protected:
     void SetUp() override {
         engine.setAnimatedValue("posX", "linearLoop", 0.5);
@@ -130,7 +130,7 @@ protected:
     Engine engine;
 };
 
-TEST_F(Speed, ANewSpeedRebuildsBothPositionMotions) {
+TEST_F(SetSpeed, ANewSpeedRebuildsBothPositionMotions) {
     engine.syncFromAnimSet(0);
     engine.syncFromAnimSet(0);
     engine.setSpeed(0.3);
@@ -144,7 +144,7 @@ TEST_F(Speed, ANewSpeedRebuildsBothPositionMotions) {
     EXPECT_FLOAT_EQ(engine.posY, 0.99f) << "legs of 100 evaluations at speed 0.3";
 }
 
-TEST_F(Speed, TheSameSpeedInSinglePrecisionChangesNothing) {
+TEST_F(SetSpeed, TheSameSpeedInSinglePrecisionChangesNothing) {
     engine.setSpeed(0.3);
     engine.syncFromAnimSet(0);
     for (const double again : {0.3, std::nextafter(0.3, 1.0), static_cast<double>(0.3f)}) {
@@ -155,7 +155,7 @@ TEST_F(Speed, TheSameSpeedInSinglePrecisionChangesNothing) {
     EXPECT_FLOAT_EQ(engine.posX, 0.99f) << "the motion ran on";
 }
 
-TEST_F(Speed, OnlyMotionsTakePart) {
+TEST_F(SetSpeed, OnlyMotionsTakePart) {
     engine.setValue("posX", 0.5);
     engine.setAnimatedValue("posY", "randX", 0.2);  // replaces the linear loop
     engine.setAnimatedValue("rotation", "sinLoop", 0.2);
@@ -168,7 +168,7 @@ TEST_F(Speed, OnlyMotionsTakePart) {
     EXPECT_EQ(engine.lastSpeed, 0.5f);
 }
 
-TEST_F(Speed, MinusOneForcesTheNextSpeedThrough) {
+TEST_F(SetSpeed, MinusOneForcesTheNextSpeedThrough) {
     engine.setSpeed(-1.0);  // already the last speed: nothing happens
     EXPECT_EQ(speedOf("posX"), 0.5);
     EXPECT_EQ(engine.speed, 1.0f);
@@ -183,7 +183,7 @@ TEST_F(Speed, MinusOneForcesTheNextSpeedThrough) {
     EXPECT_EQ(engine.lastSpeed, 0.1f);
 }
 
-TEST_F(Speed, NaNNeverCountsAsTheLastSpeed) {
+TEST_F(SetSpeed, NaNNeverCountsAsTheLastSpeed) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     engine.setSpeed(nan);
     EXPECT_TRUE(std::isnan(engine.lastSpeed));
@@ -193,14 +193,14 @@ TEST_F(Speed, NaNNeverCountsAsTheLastSpeed) {
     EXPECT_EQ(engine.posX, 1.0f) << "rebuilt again";
 }
 
-TEST_F(Speed, KeepsTheOtherParameters) {
+TEST_F(SetSpeed, KeepsTheOtherParameters) {
     tracksOf(engine).addFuncTrack("posX", "linearLoop", countingMotion(), {{"speed", 0.2}, {"extra", 1}});
     engine.setSpeed("posX", 0.7);
     EXPECT_EQ(trackOf(engine, "posX").funcParams, json({{"speed", 0.7}, {"extra", 1}}));
     EXPECT_EQ(trackOf(engine, "posX").funcName, "linearLoop");
 }
 
-TEST_F(Speed, ANamedTrackWithoutAMotionIsLeftAlone) {
+TEST_F(SetSpeed, ANamedTrackWithoutAMotionIsLeftAlone) {
     engine.setSpeed("nothing", 0.7);
     EXPECT_EQ(tracksOf(engine).tracks.count("nothing"), 0u);
     tracksOf(engine).tracks.at("width").keyframes = {{0, 100}, {10, 200}};
@@ -208,7 +208,7 @@ TEST_F(Speed, ANamedTrackWithoutAMotionIsLeftAlone) {
     EXPECT_EQ(trackOf(engine, "width").keyframes.size(), 2u);
 }
 
-TEST_F(Speed, ParametersThatAreNotAnObjectThrowAndChangeNothing) {
+TEST_F(SetSpeed, ParametersThatAreNotAnObjectThrowAndChangeNothing) {
     tracksOf(engine).addFuncTrack("posX", "linearLoop", countingMotion(), json::array({1}));
     try {
         engine.setSpeed(0.7);
@@ -222,7 +222,7 @@ TEST_F(Speed, ParametersThatAreNotAnObjectThrowAndChangeNothing) {
     EXPECT_EQ(speedOf("posY"), 0.5) << "posY comes after posX";
 }
 
-TEST_F(Speed, AnUnknownMotionIsRebuiltUnderItsName) {
+TEST_F(SetSpeed, AnUnknownMotionIsRebuiltUnderItsName) {
     engine.setAnimatedValue("posX", "spin", 0.5);
     engine.setSpeed(0.9);
     EXPECT_EQ(engine.getAnimatedFuncName("posX"), "spin");
