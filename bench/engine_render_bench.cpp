@@ -39,6 +39,7 @@ void renderFrame(benchmark::State& state, int layout, int width, int height, boo
     engine.setValue("rotation", 30.0 / 360.0);
     engine.setValue("opacity", 0.28);
     engine.setStrokeWidth(outline ? 3.0f : 0.0f);
+    engine.render();  // the first frame allocates the buffer and loads the fonts
     for (auto _ : state) {
         engine.render();
         benchmark::DoNotOptimize(engine.pixels.data());

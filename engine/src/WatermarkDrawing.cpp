@@ -54,6 +54,10 @@ draw::TextStyle textStyle(const LibQorvilineWatermark& engine) {
 draw::ParagraphStyle paragraphStyle() { return {.justified = true}; }
 
 Text layOutText(const LibQorvilineWatermark& engine) {
+    // A glyph's em square alone would not fit into the largest text surface.
+    const float size = engine.fontSize * engine.fontSizeScale;
+    if (size > static_cast<float>(draw::Surface::kMaxDimension))
+        throw std::runtime_error("Font size " + std::to_string(size) + " is too large for the text surface");
     Text text;
     text.paragraph = std::make_unique<draw::Paragraph>(*implOf(engine).fontMgr, paragraphStyle(),
                                                        textStyle(engine), engine.text.c_str());

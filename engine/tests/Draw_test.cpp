@@ -12,6 +12,9 @@
 #include "draw/Shaper.h"
 #include "draw/Surface.h"
 
+// fontconfig keeps a few bytes of its configuration parse unreachable once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace qw::draw {
 namespace {
 

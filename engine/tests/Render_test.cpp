@@ -9,6 +9,9 @@
 #include "PixelProbe.h"
 #include "WatermarkDrawing.h"
 
+// fontconfig keeps a few bytes of its configuration parse unreachable once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using qw::test::Box;

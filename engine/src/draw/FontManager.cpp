@@ -28,7 +28,9 @@ FontManager::~FontManager() = default;
 
 std::shared_ptr<FontManager> FontManager::create() {
     auto state = std::make_unique<State>();
-    state->config = FcInitLoadConfigAndFonts();
+    // The process's one configuration (loaded once, with every installed font): loading a fresh
+    // one per engine would read all configuration files and the font cache again each time.
+    state->config = FcConfigReference(nullptr);
     if (!state->config) return nullptr;
     state->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!state->fontMap || !PANGO_IS_FC_FONT_MAP(state->fontMap)) return nullptr;
