@@ -11,6 +11,7 @@
 #include "draw/Paragraph.h"
 #include "draw/Shaper.h"
 #include "draw/Surface.h"
+#include "draw/Texels.h"
 
 // fontconfig keeps a few bytes of its configuration parse unreachable once per process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -183,6 +184,38 @@ TEST(Canvas, StaysPremultipliedUnderAnyTransformAndAlpha) {
     }
     EXPECT_TRUE(test::premultiplied(pixelsOf(*target)));
     EXPECT_FALSE(test::inkBox(pixelsOf(*target)).empty());
+}
+
+TEST(Texels, RowBlendMatchesThePerPixelArithmetic) {
+    // The four-channels-at-once row blend against sample(), mul255() and srcOver() one by one.
+    std::mt19937 random(11);
+    auto source = Surface::makeRaster(16, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t a = random() % 4 == 0 ? 0 : random() % 256;
+            const auto channel = [&] { return a ? random() % (a + 1) : 0; };
+            source->row(y)[x] = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+        }
+    const Image image = source->snapshot();
+    const Image::Level& level = image.level(0);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<uint32_t> row(40);
+        for (uint32_t& pixel : row) {
+            const uint32_t a = random() % 256;
+            pixel = random() % 3 == 0 ? 0 : (a << 24) | ((random() % (a + 1)) << 8) | (random() % (a + 1));
+        }
+        std::vector<uint32_t> expected = row;
+        const int64_t fu = static_cast<int64_t>(random() % (20 << 16)) - (2 << 16);
+        const int64_t fv = static_cast<int64_t>(random() % (16 << 16)) - (2 << 16);
+        const int64_t du = static_cast<int64_t>(random() % (1 << 17)) - (1 << 16);
+        const int64_t dv = static_cast<int64_t>(random() % (1 << 15)) - (1 << 14);
+        const uint32_t alpha = trial % 3 == 0 ? 255 : random() % 256;
+        for (int x = 0; x < 40; ++x)
+            if (const uint32_t s = sample(level, fu + du * x, fv + dv * x))
+                expected[x] = srcOver(mul255(s, alpha), expected[x]);
+        blendRow(row.data(), 40, level, fu, fv, du, dv, alpha);
+        ASSERT_EQ(row, expected) << trial;
+    }
 }
 
 class Fonts : public ::testing::Test {
