@@ -11,7 +11,7 @@ std::vector<uint8_t> LibQorvilineWatermark::test() {
     using namespace qw::render;
     syncFromAnimSet(frame);
     const qw::draw::Paint paint = markPaint(*this);
-    const float size = fontSize * fontSizeScale;
+    const float size = textSize(*this);
     const std::optional<qw::draw::Rect> blob =
         impl && impl->shaper ? impl->shaper->shape(text, size, layoutWidth(width)) : std::nullopt;
     const Text laidOut = layOutText(*this);

@@ -44,9 +44,17 @@ draw::Paint markPaint(const LibQorvilineWatermark& engine) {
 
 float layoutWidth(int32_t width) { return width > 0 ? static_cast<float>(width) * 0.8f : FLT_MAX; }
 
+float textSize(const LibQorvilineWatermark& engine) {
+    const float size = engine.fontSize * engine.fontSizeScale;
+    // A glyph's em square alone would not fit into the largest text surface.
+    if (size > static_cast<float>(draw::Surface::kMaxDimension))
+        throw std::runtime_error("Font size " + std::to_string(size) + " is too large for the text surface");
+    return size;
+}
+
 draw::TextStyle textStyle(const LibQorvilineWatermark& engine) {
     return {.families = {engine.fontName},
-            .size = engine.fontSize * engine.fontSizeScale,
+            .size = textSize(engine),
             .argb = argb(engine.color),
             .letterSpacing = engine.letterSpacing};
 }
@@ -54,10 +62,6 @@ draw::TextStyle textStyle(const LibQorvilineWatermark& engine) {
 draw::ParagraphStyle paragraphStyle() { return {.justified = true}; }
 
 Text layOutText(const LibQorvilineWatermark& engine) {
-    // A glyph's em square alone would not fit into the largest text surface.
-    const float size = engine.fontSize * engine.fontSizeScale;
-    if (size > static_cast<float>(draw::Surface::kMaxDimension))
-        throw std::runtime_error("Font size " + std::to_string(size) + " is too large for the text surface");
     Text text;
     text.paragraph = std::make_unique<draw::Paragraph>(*implOf(engine).fontMgr, paragraphStyle(),
                                                        textStyle(engine), engine.text.c_str());

@@ -23,6 +23,8 @@ draw::Paint markPaint(const LibQorvilineWatermark& engine);
 // width x 0.8 when the width is above 0; otherwise no wrapping.
 float layoutWidth(int32_t width);
 
+// fontSize x fontSizeScale; throws std::runtime_error when no text surface could hold a glyph.
+float textSize(const LibQorvilineWatermark& engine);
 draw::TextStyle textStyle(const LibQorvilineWatermark& engine);
 draw::ParagraphStyle paragraphStyle();
 

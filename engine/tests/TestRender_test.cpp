@@ -152,6 +152,12 @@ TEST_F(TestRender, GridMatchesRenderWithoutSwing) {
     EXPECT_EQ(engine.pixels, rendered);
 }
 
+TEST_F(TestRender, FontSizeBeyondAnySurfaceFailsWithAnException) {
+    configure(1, "██");
+    engine.setValue("fontSize", 100000);
+    EXPECT_THROW(engine.test(), std::runtime_error);
+}
+
 TEST_F(TestRender, StepNotAboveZeroEndsAfterOnePass) {
     for (const int layout : {1, 2}) {
         configure(layout, "██");
