@@ -1,3 +1,6 @@
+# Environment of every test under the sanitizers: one place for the leak suppressions.
+set(QW_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+
 # One test program per test file, so that each area of tests builds and fails on its own.
 #   qw_add_gtests(<prefix> <dir> LIBS <libs...>)
 function(qw_add_gtests prefix dir)
@@ -9,7 +12,8 @@ function(qw_add_gtests prefix dir)
     add_executable(${target} ${src})
     target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${prefix})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${prefix} ENVIRONMENT "${QW_TEST_ENVIRONMENT}")
   endforeach()
 endfunction()
 
@@ -28,7 +32,22 @@ function(qw_add_fuzzers dir)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name} -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1)
-    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+    # New inputs go to a folder of the build; the seed corpus in the source tree is only read.
+    set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_found)
+    file(MAKE_DIRECTORY ${found})
+    set(seeds "")
+    if(IS_DIRECTORY ${dir}/corpus/${name})
+      set(seeds ${dir}/corpus/${name})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${name} -max_total_time=20 -rss_limit_mb=4096 -print_final_stats=1 ${found} ${seeds})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120 ENVIRONMENT "${QW_TEST_ENVIRONMENT}")
   endforeach()
+endfunction()
+
+# Libraries that fuzzers reach get coverage instrumentation, so that the fuzzer sees inside them.
+function(qw_fuzz_instrument target)
+  if(QW_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()

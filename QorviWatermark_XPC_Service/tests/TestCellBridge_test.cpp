@@ -10,9 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-// fontconfig keeps a few bytes of the configuration it parses at its first use for the life of the
-// process (its frames carry no frame pointers, so only the library's name identifies them).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

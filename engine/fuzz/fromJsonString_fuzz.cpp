@@ -8,8 +8,6 @@
 
 #include "LibQorvilineWatermark.h"
 
-// fontconfig keeps what it parses from its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One engine object for the whole run, as the effect service keeps its engines for its

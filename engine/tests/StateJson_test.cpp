@@ -15,8 +15,6 @@
 
 using nlohmann::json;
 
-// fontconfig keeps what it parses from its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 

@@ -5,9 +5,6 @@
 
 #include <string>
 
-// fontconfig keeps a few bytes of the configuration it parses at its first use for the life of the
-// process (its frames carry no frame pointers, so only the library's name identifies them).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
