@@ -13,10 +13,6 @@
 #include "draw/Surface.h"
 #include "draw/Texels.h"
 
-// Pango's font-matching thread and fontconfig can race and lose a few patterns of a font map
-// that is being released; that is theirs, not the renderer's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace qw::draw {
 namespace {
 

@@ -9,10 +9,6 @@
 #include "PixelProbe.h"
 #include "WatermarkDrawing.h"
 
-// Pango's font-matching thread and fontconfig can race and lose a few patterns of a font map
-// that is being released; that is theirs, not the renderer's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using qw::test::Box;

@@ -4,24 +4,7 @@
 
 #include "draw/FontManagerState.h"
 
-// Leak checking, when the program runs under LeakSanitizer (absent otherwise).
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace qw::draw {
-
-namespace {
-
-// fontconfig's configuration parser loses a few hundred bytes, once per process, when it first
-// reads the configuration files; that is not ours to fix, so it stays out of leak reports.
-FcConfig* processConfiguration() {
-    if (__lsan_disable) __lsan_disable();
-    FcConfig* config = FcConfigReference(nullptr);
-    if (__lsan_enable) __lsan_enable();
-    return config;
-}
-
-}  // namespace
 
 FontManager::State::~State() {
     if (fontMap) g_object_unref(fontMap);
@@ -47,7 +30,7 @@ std::shared_ptr<FontManager> FontManager::create() {
     auto state = std::make_unique<State>();
     // The process's one configuration (loaded once, with every installed font): loading a fresh
     // one per engine would read all configuration files and the font cache again each time.
-    state->config = processConfiguration();
+    state->config = FcConfigReference(nullptr);
     if (!state->config) return nullptr;
     state->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     // A map without a configuration of its own reads the process's current one, which is the one
