@@ -29,22 +29,13 @@ std::vector<uint8_t> LibQorvilineWatermark::render() {
     const MarkImage mark{image, paint, static_cast<float>(iw * s), static_cast<float>(ih * s)};
     const Placement at = placement(*this, text.tw, text.th);
     qw::draw::Canvas canvas(*output);
-    switch (layout) {
-        case 1: {
-            if (!(at.W > 0 && at.tw <= at.W)) break;
-            const float step = markStep(at.tw, at.th, blobSpacing);
-            float yr = at.y2 - at.th / 2;
-            if (yr < 0) yr = 0;
-            if (at.H < at.th + yr) yr = at.H - at.th;
-            placeRow(canvas, mark, at, yr, at.tw, at.th, step);
-            break;
-        }
-        case 2:
-            placeGrid(canvas, mark, at, blobSpacing, blobOffsetFactor, posX, posY);
-            break;
-        default:
-            placeSingle(canvas, mark, at);
-            break;
-    }
+    placeMarks(canvas, mark, at, *this, [&] {
+        if (!(at.W > 0 && at.tw <= at.W)) return;
+        const float step = markStep(at.tw, at.th, blobSpacing);
+        float yr = at.y2 - at.th / 2;
+        if (yr < 0) yr = 0;
+        if (at.H < at.th + yr) yr = at.H - at.th;
+        placeRow(canvas, mark, at, yr, at.tw, at.th, step);
+    });
     return {};
 }

@@ -22,24 +22,15 @@ std::vector<uint8_t> LibQorvilineWatermark::test() {
     const MarkImage mark{image, paint, static_cast<float>(image.width()), static_cast<float>(image.height())};
     const Placement at = placement(*this, laidOut.tw, laidOut.th);
     qw::draw::Canvas canvas(*output);
-    switch (layout) {
-        case 1: {
-            // Without shaped glyphs there is nothing to size the row by.
-            if (!blob) break;
-            const float bw = blob->width(), bh = blob->height();
-            const float rowStep = markStep(bw, bh, blobSpacing);
-            auto yr = static_cast<float>(static_cast<double>(at.y2) - bh / 2.0);
-            if (yr < 0) yr = 0;
-            if (at.H < yr + bh) yr = at.H - bh;
-            placeRow(canvas, mark, at, yr, bw, bh, rowStep);
-            break;
-        }
-        case 2:
-            placeGrid(canvas, mark, at, blobSpacing, blobOffsetFactor, posX, posY);
-            break;
-        default:
-            placeSingle(canvas, mark, at);
-            break;
-    }
+    placeMarks(canvas, mark, at, *this, [&] {
+        // Without shaped glyphs there is nothing to size the row by.
+        if (!blob) return;
+        const float bw = blob->width(), bh = blob->height();
+        const float rowStep = markStep(bw, bh, blobSpacing);
+        auto yr = static_cast<float>(static_cast<double>(at.y2) - bh / 2.0);
+        if (yr < 0) yr = 0;
+        if (at.H < yr + bh) yr = at.H - bh;
+        placeRow(canvas, mark, at, yr, bw, bh, rowStep);
+    });
     return {};
 }

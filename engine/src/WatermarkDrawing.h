@@ -76,4 +76,22 @@ void placeRow(draw::Canvas& canvas, const MarkImage& mark, const Placement& at, 
 void placeGrid(draw::Canvas& canvas, const MarkImage& mark, const Placement& at, float blobSpacing,
                float blobOffsetFactor, float posX, float posY);
 
+// Places the marks by the engine's layout: 2 the grid, 1 the row (which the two renderers size
+// differently, so `row` draws it), any other value the single mark.
+template <class Row>
+void placeMarks(draw::Canvas& canvas, const MarkImage& mark, const Placement& at,
+                const LibQorvilineWatermark& engine, Row&& row) {
+    switch (engine.layout) {
+        case 1:
+            row();
+            break;
+        case 2:
+            placeGrid(canvas, mark, at, engine.blobSpacing, engine.blobOffsetFactor, engine.posX, engine.posY);
+            break;
+        default:
+            placeSingle(canvas, mark, at);
+            break;
+    }
+}
+
 }  // namespace qw::render
