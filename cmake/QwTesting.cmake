@@ -2,15 +2,17 @@
 set(QW_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 
 # One test program per test file, so that each area of tests builds and fails on its own.
-#   qw_add_gtests(<prefix> <dir> LIBS <libs...>)
+# Test suites whose name contains "Concurrent" also run in the ThreadSanitizer build.
+#   qw_add_gtests(<prefix> <dir> LIBS <libs...> [INCLUDES <dirs...>] [DEFINES <definitions...>])
 function(qw_add_gtests prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
     set(target ${prefix}_${name})
     add_executable(${target} ${src})
     target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${prefix} ENVIRONMENT "${QW_TEST_ENVIRONMENT}")
