@@ -1,0 +1,83 @@
+#include "Metal/MTLTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "IOSurface/IOSurface.h"
+
+MTLTextureDescriptor MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormat pixelFormat,
+                                                                              uint64_t width, uint64_t height,
+                                                                              bool mipmapped) {
+    MTLTextureDescriptor descriptor;
+    descriptor.pixelFormat = pixelFormat;
+    descriptor.width = width;
+    descriptor.height = height;
+    uint64_t levels = 1;
+    if (mipmapped)
+        for (uint64_t size = std::max(width, height); size > 1; size /= 2) ++levels;
+    descriptor.mipmapLevelCount = levels;
+    return descriptor;
+}
+
+MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID)
+    : pixelFormat_(descriptor.pixelFormat),
+      width_(descriptor.width),
+      height_(descriptor.height),
+      usage_(descriptor.usage),
+      deviceRegistryID_(deviceRegistryID),
+      bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat).value_or(4)),
+      bytesPerRow_(width_ * bytesPerPixel_),
+      ownMemory_(bytesPerRow_ * height_),
+      base_(ownMemory_.data()) {}
+
+MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID,
+                       std::shared_ptr<IOSurface> surface)
+    : pixelFormat_(descriptor.pixelFormat),
+      width_(descriptor.width),
+      height_(descriptor.height),
+      usage_(descriptor.usage),
+      deviceRegistryID_(deviceRegistryID),
+      bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat).value_or(4)),
+      bytesPerRow_(surface->bytesPerRow()),
+      surface_(std::move(surface)),
+      base_(static_cast<uint8_t*>(surface_->baseAddress())) {}
+
+namespace {
+
+bool regionFits(const MTLRegion& region, uint64_t width, uint64_t height) {
+    return region.origin.z == 0 && region.size.depth == 1 && region.origin.x <= width &&
+           region.size.width <= width - region.origin.x && region.origin.y <= height &&
+           region.size.height <= height - region.origin.y;
+}
+
+}  // namespace
+
+bool MTLTexture::replaceRegion(MTLRegion region, uint64_t mipmapLevel, const void* bytes, uint64_t bytesPerRow) {
+    const uint64_t rowLength = region.size.width * bytesPerPixel_;
+    if (mipmapLevel != 0 || !bytes || !regionFits(region, width_, height_) || bytesPerRow < rowLength) return false;
+    const auto* source = static_cast<const uint8_t*>(bytes);
+    for (uint64_t row = 0; row < region.size.height; ++row)
+        std::memcpy(rowBytes(region.origin.y + row) + region.origin.x * bytesPerPixel_, source + row * bytesPerRow,
+                    rowLength);
+    return true;
+}
+
+bool MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, MTLRegion region, uint64_t mipmapLevel) const {
+    const uint64_t rowLength = region.size.width * bytesPerPixel_;
+    if (mipmapLevel != 0 || !bytes || !regionFits(region, width_, height_) || bytesPerRow < rowLength) return false;
+    auto* target = static_cast<uint8_t*>(bytes);
+    for (uint64_t row = 0; row < region.size.height; ++row)
+        std::memcpy(target + row * bytesPerRow, rowBytes(region.origin.y + row) + region.origin.x * bytesPerPixel_,
+                    rowLength);
+    return true;
+}
+
+MTLFloat4 MTLTexture::sampleNearest(float u, float v) const {
+    const auto texel = [](float coordinate, uint64_t size) -> uint64_t {
+        const double position = std::floor(static_cast<double>(coordinate) * static_cast<double>(size));
+        if (!(position > 0.0)) return 0;  // NaN too
+        return std::min<uint64_t>(static_cast<uint64_t>(std::min(position, 1e18)), size - 1);
+    };
+    return readPixel(texel(u, width_), texel(v, height_));
+}
