@@ -1,0 +1,117 @@
+#include "PresetValues.h"
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "FxPlug/FxParameterSettingAPI_v6.h"
+#include "TestCellBridge.h"
+
+namespace {
+
+using R = FxMyParaameter;
+
+FxMyColor colourOf(const double* rgba) { return {rgba[0], rgba[1], rgba[2], rgba[3]}; }
+
+// The read-back, step by step; each answer lands in the record at once (the colour getters
+// share one array per kind).
+using ReadBackStep = std::function<void(TestCellBridge&, R&)>;
+
+const std::vector<ReadBackStep>& readBackSteps() {
+    static const std::vector<ReadBackStep> steps = {
+        [](TestCellBridge& b, R& r) { r.text = b.getText(); },
+        [](TestCellBridge& b, R& r) { r.layout = uint32_t(b.getLayout()); },
+        [](TestCellBridge& b, R& r) { r.fontSize = uint32_t(b.getFontSize()); },
+        [](TestCellBridge& b, R& r) { r.speed = b.getSpeed(); },
+        // The engine then takes the next render's speed as a change and hands it to the motions.
+        [](TestCellBridge& b, R&) { b.setSpeed(-1.0); },
+        [](TestCellBridge& b, R& r) { r.opacity = b.getOpacity(); },
+        [](TestCellBridge& b, R& r) { r.skinColor = colourOf(b.getRGBAColor()); },
+        [](TestCellBridge& b, R& r) { r.letterSpacing = b.getLetterSpacing(); },
+        [](TestCellBridge& b, R& r) { r.blobOffsetFactor = b.getBlobOffsetFactor(); },
+        [](TestCellBridge& b, R& r) { r.blobSpacing = b.getBlobSpacing(); },
+        [](TestCellBridge& b, R& r) { r.fontSizeScale = b.getFontSizeScale(); },
+        [](TestCellBridge& b, R& r) { r.rotation = b.getRotation() / 360; },
+        [](TestCellBridge& b, R& r) { r.strokeWidth = b.getStrokeWidth(); },
+        [](TestCellBridge& b, R& r) { r.strokeColor = colourOf(b.getStrokeColorRGBA()); },
+        [](TestCellBridge& b, R& r) { r.posX = b.getPosX(); },
+        [](TestCellBridge& b, R& r) { r.posY = b.getPosY(); },
+        [](TestCellBridge& b, R& r) { r.posXType = uint32_t(b.getPosX_index()); },
+        [](TestCellBridge& b, R& r) { r.posYType = uint32_t(b.getPosY_index()); },
+        [](TestCellBridge& b, R& r) { r.fontSizeScaleSwings = uint32_t(b.getFontSizeScaleSwings_index()); },
+        [](TestCellBridge& b, R& r) { r.rotationType = uint32_t(b.getRotation_index()); },
+    };
+    return steps;
+}
+
+// One write: the value member and the member holding the target parameter's ID.
+template <class T>
+struct Write {
+    std::optional<T> R::*value;
+    std::optional<uint32_t> R::*id;
+};
+struct TextWrite : Write<std::string> {};  // no time
+struct IntWrite : Write<uint32_t> {};
+struct FloatWrite : Write<double> {};
+struct ColourWrite : Write<FxMyColor> {};
+using PresetWrite = std::variant<TextWrite, IntWrite, FloatWrite, ColourWrite>;
+
+const std::vector<PresetWrite>& presetWrites() {
+    static const std::vector<PresetWrite> writes = {
+        TextWrite{{&R::text, &R::text_ID}},
+        IntWrite{{&R::layout, &R::layout_ID}},
+        IntWrite{{&R::fontSize, &R::fontSize_ID}},
+        FloatWrite{{&R::speed, &R::speed_ID}},
+        IntWrite{{&R::posXType, &R::posXType_ID}},
+        FloatWrite{{&R::posX, &R::posX_ID}},
+        IntWrite{{&R::posYType, &R::posYType_ID}},
+        FloatWrite{{&R::posY, &R::posY_ID}},
+        FloatWrite{{&R::opacity, &R::opacity_ID}},
+        ColourWrite{{&R::skinColor, &R::skinColor_ID}},
+        FloatWrite{{&R::letterSpacing, &R::letterSpacing_ID}},
+        FloatWrite{{&R::blobOffsetFactor, &R::blobOffsetFactor_ID}},
+        FloatWrite{{&R::blobSpacing, &R::blobSpacing_ID}},
+        FloatWrite{{&R::fontSizeScale, &R::fontSizeScale_ID}},
+        FloatWrite{{&R::rotation, &R::rotation_ID}},
+        FloatWrite{{&R::strokeWidth, &R::strokeWidth_ID}},
+        ColourWrite{{&R::strokeColor, &R::strokeColor_ID}},
+        IntWrite{{&R::fontSizeScaleSwings, &R::fontSizeScaleSwings_ID}},
+        IntWrite{{&R::rotationType, &R::rotationType_ID}},
+    };
+    return writes;
+}
+
+struct Writer {
+    FxParameterSettingAPI_v6& host;
+    const R& record;
+    CMTime time;
+
+    void operator()(const TextWrite& w) const { host.setStringParameterValue(value(w), id(w)); }
+    void operator()(const IntWrite& w) const { host.setIntValue(static_cast<int32_t>(value(w)), id(w), time); }
+    void operator()(const FloatWrite& w) const { host.setFloatValue(value(w), id(w), time); }
+    void operator()(const ColourWrite& w) const {
+        const FxMyColor& c = value(w);
+        host.setRedValue(c.redComponent, c.greenComponent, c.blueComponent, c.alphaComponent, id(w), time);
+    }
+
+    template <class T>
+    const T& value(const Write<T>& w) const {
+        return (record.*w.value).value();
+    }
+    template <class T>
+    uint32_t id(const Write<T>& w) const {
+        return (record.*w.id).value();
+    }
+};
+
+}  // namespace
+
+void loadPresetAndReadBack(TestCellBridge& bridge, const std::string& presetName, FxMyParaameter& record) {
+    bridge.fromJsonString_name(presetName);
+    for (const ReadBackStep& step : readBackSteps()) step(bridge, record);
+}
+
+void writePresetValues(FxParameterSettingAPI_v6& setting, const FxMyParaameter& record, CMTime time) {
+    const Writer writer{setting, record, time};
+    for (const PresetWrite& write : presetWrites()) std::visit(writer, write);
+}
