@@ -1,0 +1,264 @@
+#include "FxHost/ClipPlayer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <regex>
+#include <system_error>
+
+#include "Dispatch/Dispatch.h"
+#include "FxHost/FxHostAPIManager.h"
+#include "FxHost/Inspector.h"
+#include "FxHost/PngImage.h"
+#include "FxHost/Progress.h"
+#include "FxHost/SourcePictures.h"
+#include "FxPlug/FxCustomParameterViewHost_v2.h"
+#include "FxPlug/FxImageTile.h"
+#include "FxPlug/FxTileableEffect.h"
+#include "IOSurface/IOSurface.h"
+#include "Metal/MTLDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Raised for a problem that ends the run before the first frame.
+struct SetUpFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Raised for a problem that ends the run at a frame.
+struct FrameFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string describe(const NSErrorPtr& error) {
+    return error ? error->localizedDescription() : NSError().localizedDescription();
+}
+
+std::string frameFileName(int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+// The output folder receives the frames and nothing else: it is made when missing, frames of an
+// earlier run are removed, and a folder that holds anything else is refused.
+void prepareOutput(const Session& session) {
+    std::error_code error;
+    fs::create_directories(session.output, error);
+    if (error || !fs::is_directory(session.output))
+        throw SessionError("output", "cannot make the folder " + session.output.string() +
+                                         (error ? ": " + error.message() : ""));
+    for (const auto& file : session.source.files) {
+        if (fs::equivalent(file.parent_path(), session.output, error))
+            throw SessionError("output", "must not be the source folder");
+    }
+    static const std::regex frameName(R"(\d{5,}\.png(\.partial)?)");
+    std::vector<fs::path> earlierFrames;
+    for (const auto& entry : fs::directory_iterator(session.output, error)) {
+        if (!entry.is_regular_file() || !std::regex_match(entry.path().filename().string(), frameName))
+            throw SessionError("output", session.output.string() + " holds " + entry.path().filename().string() +
+                                             "; the frames need a folder of their own");
+        earlierFrames.push_back(entry.path());
+    }
+    if (error) throw SessionError("output", session.output.string() + ": " + error.message());
+    for (const auto& frame : earlierFrames) {
+        if (!fs::remove(frame, error) || error)
+            throw SessionError("output", "cannot remove the earlier frame " + frame.string());
+    }
+}
+
+// The session's values become the parameters' values; every value is checked against its
+// parameter before anything plays.
+void applyParameters(const Session& session, ParameterStore& store) {
+    for (const SessionSetting& setting : session.parameters) {
+        const auto parameter = store.parameter(setting.id);
+        if (!parameter) throw SessionError(setting.field, "the effect has no parameter " + std::to_string(setting.id));
+        if (const auto* keys = std::get_if<SessionKeyframes>(&setting.value)) {
+            std::map<int64_t, FxHostValue> values;
+            for (const auto& [frame, value] : *keys)
+                values[frame] = toHostValue(value, *parameter, setting.field + "." + std::to_string(frame));
+            if (!store.setKeyframes(setting.id, std::move(values)))
+                throw SessionError(setting.field, "parameter " + std::to_string(setting.id) + " takes no keyframes");
+        } else {
+            store.setValue(setting.id, toHostValue(std::get<SessionValue>(setting.value), *parameter, setting.field),
+                           std::nullopt);
+        }
+    }
+}
+
+// An event's values, checked against their parameters before anything plays.
+struct CheckedEvent {
+    int64_t frame;
+    std::vector<std::pair<uint32_t, FxHostValue>> set;
+    std::function<void()> press;
+};
+
+std::vector<CheckedEvent> checkEvents(const Session& session, const ParameterStore& store) {
+    std::vector<CheckedEvent> events;
+    for (const SessionEvent& event : session.events) {
+        CheckedEvent checked{event.frame, {}, {}};
+        for (const SessionSetting& setting : event.set) {
+            const auto parameter = store.parameter(setting.id);
+            if (!parameter) throw SessionError(setting.field, "the effect has no parameter " + std::to_string(setting.id));
+            checked.set.emplace_back(setting.id, toHostValue(std::get<SessionValue>(setting.value), *parameter, setting.field));
+        }
+        if (event.press) {
+            const auto button = store.parameter(*event.press);
+            if (!button || button->kind != FxParameterKind::PushButton || !button->action)
+                throw SessionError(event.field + ".press", std::to_string(*event.press) + " is not a push button");
+            checked.press = button->action;
+        }
+        events.push_back(std::move(checked));
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    return events;
+}
+
+std::shared_ptr<FxImageTile> newTile(const Session& session) {
+    const int32_t width = session.tileWidth(), height = session.tileHeight();
+    auto surface = IOSurface::create(session.pixelFormat, width, height);
+    if (!surface) throw FrameFailure("cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " surface");
+    const FxRect bounds{0, 0, width, height};
+    return std::make_shared<FxImageTile>(std::move(surface), kMTLDefaultDeviceRegistryID, bounds, bounds,
+                                         session.scaleX, session.scaleY);
+}
+
+class Run {
+public:
+    Run(const Session& session, const FxPrincipalFactory& principalClass)
+        : session_(session),
+          store_(std::make_shared<ParameterStore>()),
+          apis_(std::make_shared<FxHostAPIManager>(store_, session.fps)),
+          sources_(session.source, session.fps) {
+        principal_ = principalClass(apis_);
+        if (!principal_) throw SetUpFailure("the principal could not be made");
+    }
+
+    void setUp() {
+        NSErrorPtr error;
+        std::shared_ptr<const FxProperties> properties;
+        if (!principal_->properties(&properties, &error)) throw SetUpFailure("properties: " + describe(error));
+        if (!principal_->addParametersWithError(&error))
+            throw SetUpFailure("addParametersWithError: " + describe(error));
+        if (!store_->balanced()) throw SetUpFailure("the parameter list leaves a subgroup open");
+        applyParameters(session_, *store_);
+        events_ = checkEvents(session_, *store_);
+        prepareOutput(session_);
+        if (!principal_->finishInitialSetup(&error)) throw SetUpFailure("finishInitialSetup: " + describe(error));
+    }
+
+    void showInspector() const {
+        auto* views = dynamic_cast<FxCustomParameterViewHost_v2*>(principal_.get());
+        for (const std::string& line : inspectorLines(store_->parameters(), views)) writeLineToStandardError(line);
+    }
+
+    void play() {
+        Progress progress(session_.frames, isatty(STDERR_FILENO) == 1);
+        auto event = events_.begin();
+        for (int64_t frame = 0; frame < session_.frames; ++frame) {
+            const CMTime time = FxHostAPIManager::timeOfFrame(frame, session_.fps);
+            for (; event != events_.end() && event->frame == frame; ++event) runEvent(*event, time);
+            try {
+                renderFrame(frame, time);
+            } catch (const std::exception& failure) {
+                progress.finish();
+                throw FrameFailure("frame " + std::to_string(frame) + ": " + failure.what());
+            }
+            progress.frameDone();
+        }
+        progress.finish();
+    }
+
+private:
+    void runEvent(const CheckedEvent& event, CMTime time) {
+        const double frame = double(event.frame);
+        for (const auto& [id, value] : event.set) store_->setValue(id, value, frame);
+        for (const auto& [id, value] : event.set) {
+            NSErrorPtr error;
+            if (!principal_->parameterChanged(id, time, &error))
+                writeLineToStandardError("parameterChanged " + std::to_string(id) + ": " + describe(error));
+        }
+        if (event.press) event.press();
+    }
+
+    void renderFrame(int64_t frame, CMTime time) {
+        NSErrorPtr error;
+        FxPluginState state;
+        if (!principal_->pluginState(&state, time, 0, &error)) throw FrameFailure("pluginState: " + describe(error));
+
+        const auto source = newTile(session_);
+        sources_.draw(frame, *source->ioSurface());
+        const auto destination = newTile(session_);
+        const FxImageTileList sources{source};
+
+        FxRect destinationRect;
+        if (!principal_->destinationImageRect(&destinationRect, sources, destination, state, time, &error))
+            throw FrameFailure("destinationImageRect: " + describe(error));
+        FxRect sourceRect;
+        if (!principal_->sourceTileRect(&sourceRect, 0, sources, destination->tilePixelBounds(), destination, state,
+                                        time, &error))
+            throw FrameFailure("sourceTileRect: " + describe(error));
+        if (!principal_->renderDestinationImage(destination, sources, state, time, &error))
+            throw FrameFailure(describe(error));
+
+        writePng(session_.output / frameFileName(frame), pictureOfSurface(*destination->ioSurface()));
+    }
+
+    const Session& session_;
+    std::shared_ptr<ParameterStore> store_;
+    std::shared_ptr<FxHostAPIManager> apis_;
+    SourcePictures sources_;
+    std::shared_ptr<FxTileableEffect> principal_;
+    std::vector<CheckedEvent> events_;
+};
+
+}  // namespace
+
+void writeToStandardError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(size_t(written));
+    }
+}
+
+void writeLineToStandardError(std::string_view line) {
+    std::string whole(line);
+    whole += '\n';
+    writeToStandardError(whole);
+}
+
+ClipPlayer::ClipPlayer(Session session, FxPrincipalFactory principalClass)
+    : session_(std::move(session)), principalClass_(std::move(principalClass)) {}
+
+int ClipPlayer::run() {
+    std::optional<Run> run;
+    int status = kPlayed;
+    try {
+        run.emplace(session_, principalClass_);
+        run->setUp();
+        run->showInspector();
+    } catch (const SessionError& failure) {
+        writeLineToStandardError(std::string("session: ") + failure.what());
+        status = kSetUpFailed;
+    } catch (const std::exception& failure) {
+        writeLineToStandardError(std::string("set-up failed: ") + failure.what());
+        status = kSetUpFailed;
+    }
+    if (status == kPlayed) {
+        try {
+            run->play();
+        } catch (const std::exception& failure) {
+            writeLineToStandardError(failure.what());
+            status = kFrameFailed;
+        }
+    }
+    // Update checks still running and the alerts they schedule finish before the process ends.
+    dispatch_main_run_until_idle();
+    return status;
+}

@@ -1,0 +1,3 @@
+#include "FxHost/ViewTexts.h"
+
+std::vector<std::string> viewTexts(const NSView&) { return {}; }
