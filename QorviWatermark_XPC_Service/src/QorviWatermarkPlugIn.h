@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "FxPlug/FxTileableEffect.h"
+#include "Metal/MTLTypes.h"
+
 class PROAPIAccessing;
 
 class QorviWatermarkPlugIn {
@@ -20,6 +23,24 @@ public:
     // --- set-up, parameter list, per-frame state, preset popup ---
 
     // --- render ---
+
+    // The output covers exactly the first source image: its imagePixelBounds.
+    bool destinationImageRect(FxRect* destinationImageRect, const FxImageTileList& sourceImages,
+                              const std::shared_ptr<FxImageTile>& destinationImage, const FxPluginState& pluginState,
+                              CMTime renderTime, NSErrorPtr* error);
+    // Each destination tile needs the same tile of the source.
+    bool sourceTileRect(FxRect* sourceTileRect, uint32_t sourceImageIndex, const FxImageTileList& sourceImages,
+                        const FxRect& destinationTileRect, const std::shared_ptr<FxImageTile>& destinationImage,
+                        const FxPluginState& pluginState, CMTime renderTime, NSErrorPtr* error);
+    // Draws the frame: the watermark of the decoded state (defaults when it cannot be decoded) at
+    // the frame index of `renderTime`, composited over the first source image into the
+    // destination. False, with an error object whose description says what failed, when the
+    // frame could not be drawn; the pooled command queue is given back on every path.
+    bool renderDestinationImage(const std::shared_ptr<FxImageTile>& destinationImage,
+                                const FxImageTileList& sourceImages, const FxPluginState& pluginState,
+                                CMTime renderTime, NSErrorPtr* error);
+    // The Metal format of the tile's surface: "RGfA" 125, "BGRA" 80, anything else 115 (logged).
+    static MTLPixelFormat pixelFormatOfTile(const FxImageTile& tile);
 
 private:
     std::shared_ptr<PROAPIAccessing> _apiManager;

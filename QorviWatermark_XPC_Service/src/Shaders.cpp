@@ -1,0 +1,121 @@
+// The shaders run on the CPU stand-in GPU. Their arithmetic:
+// - "watermarkOverlay": out = mark + source x (1 - mark alpha) per channel, both premultiplied,
+//   computed in single precision and stored in the overlay's format. A transparent mark keeps
+//   the source pixel exactly (its bytes are copied when source and overlay share a format).
+// - "vertexShader": pixel positions from the tile's centre divided by half the viewport give
+//   clip space, so the quad covers the whole viewport; the texture coordinate passes on.
+// - "fragmentShader": the overlay texel nearest to the texture coordinate, times the constant at
+//   fragment buffer 0. At unit scale every pixel centre lands on its own texel centre, so rows
+//   of one format are copied as they are.
+// Reads of a texture that is not bound, or outside it, give transparent black, as on a GPU.
+#include "Shaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Foundation/NSBundle.h"
+#include "Metal/MTLLibrary.h"
+#include "Metal/MTLTexture.h"
+
+namespace {
+
+bool inside(const MTLTexture* texture, uint64_t x, uint64_t y) {
+    return texture && x < texture->width() && y < texture->height();
+}
+
+bool isTransparent(const MTLTexture* mark, uint64_t x, uint64_t y) {
+    if (!inside(mark, x, y)) return true;
+    const uint8_t* pixel = mark->rowBytes(y) + x * mark->bytesPerPixel();
+    return std::all_of(pixel, pixel + mark->bytesPerPixel(), [](uint8_t byte) { return byte == 0; });
+}
+
+void watermarkOverlay(const MTLKernelInvocation& invocation) {
+    const MTLTexture* source = invocation.bindings.texture(0);
+    const MTLTexture* mark = invocation.bindings.texture(1);
+    MTLTexture* overlay = invocation.bindings.texture(2);
+    if (!overlay) return;
+    const MTLSize& group = invocation.threadgroupPositionInGrid;
+    const MTLSize& threads = invocation.threadsPerThreadgroup;
+    const uint64_t x0 = group.width * threads.width, y0 = group.height * threads.height;
+    // Threads outside the overlay (the grid is larger than it) write nothing.
+    const uint64_t x1 = std::min(overlay->width(), x0 + threads.width);
+    const uint64_t y1 = std::min(overlay->height(), y0 + threads.height);
+    const bool sameFormat = source && source->pixelFormat() == overlay->pixelFormat();
+    for (uint64_t y = y0; y < y1; ++y) {
+        for (uint64_t x = x0; x < x1; ++x) {
+            const bool sourceInside = inside(source, x, y);
+            if (sameFormat && sourceInside && isTransparent(mark, x, y)) {
+                std::memcpy(overlay->rowBytes(y) + x * overlay->bytesPerPixel(),
+                            source->rowBytes(y) + x * source->bytesPerPixel(), overlay->bytesPerPixel());
+                continue;
+            }
+            const MTLFloat4 s = sourceInside ? source->readPixel(x, y) : MTLFloat4{};
+            const MTLFloat4 m = inside(mark, x, y) ? mark->readPixel(x, y) : MTLFloat4{};
+            const float keep = 1.0f - m.a;
+            overlay->writePixel({m.r + s.r * keep, m.g + s.g * keep, m.b + s.b * keep, m.a + s.a * keep}, x, y);
+        }
+    }
+}
+
+MTLVertexOut vertexShader(uint32_t vertexID, const MTLStageBindings& bindings) {
+    const std::span<const uint8_t> quad = bindings.bytes(0);
+    const std::span<const uint8_t> viewport = bindings.bytes(1);
+    uint32_t size[2];
+    Vertex2D vertex;
+    if (viewport.size() < sizeof size || quad.size() < (uint64_t{vertexID} + 1) * sizeof vertex)
+        return {{0, 0, 0, 1}, {}};  // a corner at the centre: the triangle is empty
+    std::memcpy(size, viewport.data(), sizeof size);
+    std::memcpy(&vertex, quad.data() + uint64_t{vertexID} * sizeof vertex, sizeof vertex);
+    if (size[0] == 0 || size[1] == 0) return {{0, 0, 0, 1}, {}};
+    const float halfWidth = static_cast<float>(size[0]) / 2.0f;
+    const float halfHeight = static_cast<float>(size[1]) / 2.0f;
+    return {{vertex.position[0] / halfWidth, vertex.position[1] / halfHeight, 0.0f, 1.0f},
+            {vertex.textureCoordinate[0], vertex.textureCoordinate[1], 0.0f, 0.0f}};
+}
+
+// The texel that MTLTexture::sampleNearest reads for a coordinate.
+int64_t texelOf(float coordinate, uint64_t size) {
+    const double position = std::floor(static_cast<double>(coordinate) * static_cast<double>(size));
+    if (!(position > 0.0)) return 0;
+    return static_cast<int64_t>(std::min(position, static_cast<double>(size - 1)));
+}
+
+void fragmentShader(const MTLFragmentSpan& span) {
+    const MTLTexture* overlay = span.bindings.texture(0);
+    float factor = 1.0f;
+    if (span.bindings.bytes(0).size() >= sizeof factor) std::memcpy(&factor, span.bindings.bytes(0).data(), sizeof factor);
+    const uint64_t count = span.x1 - span.x0;
+    const auto u = [&](uint64_t i) { return span.varyings[0] + static_cast<float>(i) * span.varyingsStep[0]; };
+    const auto v = [&](uint64_t i) { return span.varyings[1] + static_cast<float>(i) * span.varyingsStep[1]; };
+
+    if (overlay && factor == 1.0f && span.varyingsStep[1] == 0.0f &&
+        overlay->pixelFormat() == span.target.pixelFormat()) {
+        const int64_t first = texelOf(u(0), overlay->width());
+        bool oneToOne = true;
+        for (uint64_t i = 1; i < count && oneToOne; ++i)
+            oneToOne = texelOf(u(i), overlay->width()) == first + static_cast<int64_t>(i);
+        if (oneToOne) {
+            const uint64_t row = static_cast<uint64_t>(texelOf(v(0), overlay->height()));
+            std::memcpy(span.target.rowBytes(span.y) + span.x0 * span.target.bytesPerPixel(),
+                        overlay->rowBytes(row) + static_cast<uint64_t>(first) * overlay->bytesPerPixel(),
+                        count * overlay->bytesPerPixel());
+            return;
+        }
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        const MTLFloat4 texel = overlay ? overlay->sampleNearest(u(i), v(i)) : MTLFloat4{};
+        span.target.writePixel({texel.r * factor, texel.g * factor, texel.b * factor, texel.a * factor},
+                               span.x0 + i, span.y);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<NSBundle> serviceBundle() { return NSBundle::bundleForClass("QorviWatermarkPlugIn"); }
+
+void registerWatermarkShaders(const std::string& bundlePath) {
+    MTLRegisterLibraryFunction(bundlePath, "watermarkOverlay", MTLKernelFunction(watermarkOverlay));
+    MTLRegisterLibraryFunction(bundlePath, "vertexShader", MTLVertexFunction(vertexShader));
+    MTLRegisterLibraryFunction(bundlePath, "fragmentShader", MTLFragmentFunction(fragmentShader));
+}
