@@ -176,10 +176,10 @@ std::shared_ptr<FxHostAPI> FxHostAPIManager::apiForProtocol(std::string_view pro
 }
 
 CMTime FxHostAPIManager::timeOfFrame(int64_t frame, double framesPerSecond) {
-    // Whole frame rates give exact times; others the nearest microsecond.
+    // Whole frame rates give exact times; others the nearest nanosecond.
     if (framesPerSecond == std::floor(framesPerSecond) && framesPerSecond >= 1 && framesPerSecond <= 1e6)
         return CMTimeMake(frame, static_cast<CMTimeScale>(framesPerSecond));
-    return CMTimeMakeWithSeconds(static_cast<double>(frame) / framesPerSecond, 1000000);
+    return CMTimeMakeWithSeconds(static_cast<double>(frame) / framesPerSecond, 1000000000);
 }
 
 double FxHostAPIManager::frameOfTime(CMTime time, double framesPerSecond) {
@@ -187,5 +187,5 @@ double FxHostAPIManager::frameOfTime(CMTime time, double framesPerSecond) {
     // keyframe before).
     const double frame = CMTimeGetSeconds(time) * framesPerSecond;
     const double nearest = std::round(frame);
-    return std::fabs(frame - nearest) < 1e-6 ? nearest : frame;
+    return std::fabs(frame - nearest) < 1e-4 ? nearest : frame;
 }

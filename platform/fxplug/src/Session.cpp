@@ -13,7 +13,8 @@
 #include "FxHost/PngImage.h"
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+// Kept in the order written: events set their values in that order.
+using Json = nlohmann::ordered_json;
 
 namespace {
 

@@ -17,6 +17,7 @@ class FxHostAPIManager : public PROAPIAccessing {
 public:
     FxHostAPIManager(std::shared_ptr<ParameterStore> store, double framesPerSecond);
 
+    using PROAPIAccessing::apiForProtocol;
     std::shared_ptr<FxHostAPI> apiForProtocol(std::string_view protocolName) const override;
 
     // The clip's time of frame `frame` and the frame position of a time.
