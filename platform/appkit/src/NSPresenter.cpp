@@ -1,0 +1,70 @@
+#include "AppKit/NSPresenter.h"
+
+#include "AppKit/NSAlert.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex& presenterLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<NSPresenter>& currentPresenter() {
+    static std::shared_ptr<NSPresenter> presenter;
+    return presenter;
+}
+
+void writeToStandardError(std::string_view text) {
+    flockfile(stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fflush(stderr);
+    funlockfile(stderr);
+}
+
+}  // namespace
+
+std::shared_ptr<NSPresenter> NSPresenter::shared() {
+    const std::lock_guard guard(presenterLock());
+    auto& presenter = currentPresenter();
+    if (!presenter) presenter = std::make_shared<NSConsolePresenter>();
+    return presenter;
+}
+
+void NSPresenter::setShared(std::shared_ptr<NSPresenter> presenter) {
+    const std::lock_guard guard(presenterLock());
+    currentPresenter() = std::move(presenter);
+}
+
+NSConsolePresenter::NSConsolePresenter(std::shared_ptr<NSInputLineSource> input, Output output)
+    : input_(input ? std::move(input) : NSStandardInputLines::shared()),
+      output_(output ? std::move(output) : Output(writeToStandardError)) {}
+
+void NSConsolePresenter::show(std::string_view text) const { output_(text); }
+
+std::optional<size_t> NSConsolePresenter::chooseByTitle(const std::vector<std::string>& titles) {
+    while (auto line = input_->readLine()) {
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i] == *line) return i;
+        }
+        std::string hint = "\"" + *line + "\" names nothing here; answer with one of:";
+        for (const auto& title : titles) hint += " \"" + title + "\"";
+        show(hint + "\n");
+    }
+    return std::nullopt;
+}
+
+size_t NSConsolePresenter::presentAlert(const NSAlert& alert) {
+    std::string text = "alert " + std::to_string(static_cast<long>(alert.alertStyle())) + ": " + alert.messageText() + "\n";
+    if (!alert.informativeText().empty()) text += alert.informativeText() + "\n";
+    std::vector<std::string> titles;
+    for (const auto& button : alert.buttons()) {
+        titles.push_back(button->title());
+        text += "  " + std::to_string(titles.size()) + ". " + button->title() + "\n";
+    }
+    show(text);
+    if (titles.empty()) return 0;
+    return chooseByTitle(titles).value_or(titles.size() - 1);
+}
