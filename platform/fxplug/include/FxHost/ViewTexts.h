@@ -1,5 +1,5 @@
-// The texts a view shows: the string values of the text fields and the titles of the buttons
-// in its view tree, depth first in subview order.
+// The texts a view shows: the string values of the text fields in its view tree that are not
+// empty, depth first in subview order.
 #pragma once
 
 #include <string>
