@@ -1,7 +1,9 @@
 #include "AppKit/NSMenu.h"
 
-void NSMenuItem::performAction() const {
-    if (action_) action_();
+bool NSMenuItem::performAction() const {
+    const auto receiver = target();
+    if (!receiver || action_.empty()) return false;
+    return receiver->performAction(action_, nullptr);
 }
 
 std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(int64_t index) const {
@@ -10,17 +12,21 @@ std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(int64_t index) const {
 }
 
 std::shared_ptr<NSMenuItem> NSMenu::itemWithTitle(const std::string& title) const {
-    for (const auto& item : items_) {
-        if (item->title() == title) return item;
+    return itemAtIndex(indexOfItemWithTitle(title));
+}
+
+int64_t NSMenu::indexOfItemWithTitle(const std::string& title) const {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i]->title() == title) return static_cast<int64_t>(i);
     }
-    return nullptr;
+    return -1;
 }
 
 void NSMenu::addItem(std::shared_ptr<NSMenuItem> item) {
     if (item) items_.push_back(std::move(item));
 }
 
-std::shared_ptr<NSMenuItem> NSMenu::addItemWithTitle(std::string title, NSMenuAction action) {
+std::shared_ptr<NSMenuItem> NSMenu::addItemWithTitle(std::string title, std::string action) {
     auto item = std::make_shared<NSMenuItem>(std::move(title), std::move(action));
     items_.push_back(item);
     return item;

@@ -13,3 +13,7 @@ std::string NSError::localizedDescription() const {
     if (description_) return *description_;
     return "The operation couldn't be completed.";
 }
+
+std::string NSError::description() const {
+    return "Error Domain=" + domain_ + " Code=" + std::to_string(code_) + " \"" + localizedDescription() + "\"";
+}

@@ -1,39 +1,43 @@
-// Menus and their items: titles, tags and the action an item sends when it is chosen. The main
-// menu of an application and the entries of a popup button are both menus.
+// Menus and their items: titles, tags, and the action an item sends by name to its target when
+// it is chosen. The main menu of an application and the entries of a popup button are menus.
 //
 //   NSMenu menu("Help");
-//   auto item = menu.addItemWithTitle("联系我们", [] { openContactPage(); });
-//   item->setTag(7);
-//   menu.itemWithTitle("联系我们")->performAction();
+//   auto item = menu.addItemWithTitle("联系我们", "adout_us:");
+//   item->setTarget(delegate);             // held weakly
+//   menu.itemWithTitle("联系我们")->performAction();   // delegate->performAction("adout_us:", nullptr)
 #pragma once
 
+#include "AppKit/NSNibConnections.h"
+
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// What a control or menu item does when it is used; the sender is implied by who calls it.
-using NSMenuAction = std::function<void()>;
-
 class NSMenuItem {
 public:
-    explicit NSMenuItem(std::string title, NSMenuAction action = {})
+    explicit NSMenuItem(std::string title, std::string action = "")
         : title_(std::move(title)), action_(std::move(action)) {}
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     int64_t tag() const { return tag_; }
     void setTag(int64_t tag) { tag_ = tag; }
-    void setAction(NSMenuAction action) { action_ = std::move(action); }
-    bool hasAction() const { return static_cast<bool>(action_); }
-    // Sends the item's action; an item without one does nothing.
-    void performAction() const;
+
+    std::shared_ptr<NSActionTarget> target() const { return target_.lock(); }
+    void setTarget(const std::shared_ptr<NSActionTarget>& target) { target_ = target; }
+    const std::string& action() const { return action_; }
+    void setAction(std::string action) { action_ = std::move(action); }
+
+    // Sends the action to the target (a menu item is no view: the sender is empty); false when
+    // there is no target or action, or the target does not know the action.
+    bool performAction() const;
 
 private:
     std::string title_;
     int64_t tag_ = 0;
-    NSMenuAction action_;
+    std::weak_ptr<NSActionTarget> target_;
+    std::string action_;
 };
 
 class NSMenu {
@@ -47,9 +51,11 @@ public:
     std::shared_ptr<NSMenuItem> itemAtIndex(int64_t index) const;
     // The first item with exactly this title; nothing when there is none.
     std::shared_ptr<NSMenuItem> itemWithTitle(const std::string& title) const;
+    // The index of the first item with exactly this title; -1 when there is none.
+    int64_t indexOfItemWithTitle(const std::string& title) const;
 
     void addItem(std::shared_ptr<NSMenuItem> item);
-    std::shared_ptr<NSMenuItem> addItemWithTitle(std::string title, NSMenuAction action = {});
+    std::shared_ptr<NSMenuItem> addItemWithTitle(std::string title, std::string action = "");
     void removeAllItems() { items_.clear(); }
 
 private:

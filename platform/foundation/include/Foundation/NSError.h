@@ -27,6 +27,8 @@ public:
     bool hasDescription() const { return description_.has_value(); }
     // The description, or "The operation couldn't be completed." when there is none.
     std::string localizedDescription() const;
+    // The error as the platform prints it: Error Domain=<domain> Code=<code> "<localized description>".
+    std::string description() const;
 
 private:
     std::string domain_;

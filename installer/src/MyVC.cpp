@@ -1,0 +1,208 @@
+#include "MyVC.h"
+
+#include "AppKit/NSException.h"
+#include "Foundation/NSFileManager.h"
+#include "InstallerLog.h"
+
+using qw::installer::logLine;
+
+namespace {
+
+std::string localized(const std::string& key) { return NSLocalizedString(key, ""); }
+
+const NSNibConnectionTable<MyVC>& actions() {
+    static const NSNibConnectionTable<MyVC> table({},
+                                                  {
+                                                      {"install:", &MyVC::install},
+                                                      {"testdj:", &MyVC::testdj},
+                                                      {"language_popup_cl:", &MyVC::language_popup_cl},
+                                                  });
+    return table;
+}
+
+// The seven outlets, by the names the storyboard uses; the window cannot do without any of them.
+struct Outlet {
+    const char* name;
+    bool (*connect)(MyVC&, const NSViewPtr&);
+    bool (*connected)(const MyVC&);
+};
+template <auto Member>
+bool connectOutlet(MyVC& controller, const NSViewPtr& view) {
+    using View = typename std::remove_reference_t<decltype(controller.*Member)>::element_type;
+    auto typed = std::dynamic_pointer_cast<View>(view);
+    if (!typed) return false;
+    controller.*Member = typed;
+    return true;
+}
+template <auto Member>
+bool isConnected(const MyVC& controller) {
+    return !(controller.*Member).expired();
+}
+template <auto Member>
+constexpr Outlet outlet(const char* name) {
+    return {name, connectOutlet<Member>, isConnected<Member>};
+}
+constexpr Outlet kOutlets[] = {
+    outlet<&MyVC::v_info>("v_info"),
+    outlet<&MyVC::wocomee>("wocomee"),
+    outlet<&MyVC::info_wocome>("info_wocome"),
+    outlet<&MyVC::install_bu>("install_bu"),
+    outlet<&MyVC::del_bu>("del_bu"),
+    outlet<&MyVC::language_text>("language_text"),
+    outlet<&MyVC::language_popup>("language_popup"),
+};
+
+[[maybe_unused]] const bool kRegistered = NSViewController::registerClass(
+    "MyVC", [](const NSCoder& coder) -> std::shared_ptr<NSViewController> { return std::make_shared<MyVC>(coder); });
+
+}  // namespace
+
+MyVC::MyVC(const NSCoder& coder) : NSViewController(coder) {}
+
+MyVC::MyVC(std::optional<std::string> nibName, std::shared_ptr<NSBundle> bundle)
+    : NSViewController(std::move(nibName), std::move(bundle)) {}
+
+std::filesystem::path MyVC::effectFolder(const std::string& name) {
+    // The home folder as the file manager reports it, then fixed components only.
+    std::filesystem::path folder = NSFileManager::defaultManager()->homeDirectoryForCurrentUser();
+    for (const char* component : {"Movies", "Motion Templates.localized", "Effects.localized", "QorviEffects"}) {
+        folder /= component;
+    }
+    return folder / name;
+}
+
+bool MyVC::setOutlet(std::string_view name, const NSViewPtr& view) {
+    for (const auto& outlet : kOutlets) {
+        if (name == outlet.name) return outlet.connect(*this, view);
+    }
+    return false;
+}
+
+bool MyVC::performAction(std::string_view action, const NSViewPtr& sender) {
+    return actions().performAction(*this, action, sender);
+}
+
+bool MyVC::hasAction(std::string_view action) const { return actions().hasAction(action); }
+
+void MyVC::viewDidLoad() {
+    // The window cannot work without its seven views and the version: refuse to start instead.
+    for (const auto& outlet : kOutlets) {
+        if (!outlet.connected(*this)) {
+            throw NSInternalInconsistencyException(std::string("the storyboard scene of MyVC does not connect the outlet \"") +
+                                                   outlet.name + "\"");
+        }
+    }
+    const auto version = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString");
+    if (!version) {
+        throw NSInternalInconsistencyException("the bundle's Info.plist has no CFBundleShortVersionString text");
+    }
+
+    NSViewController::viewDidLoad();
+    logLine({"界面"});
+    language_text.lock()->setStringValue(localized("Final Cut Pro X 插件语言"));
+    v_info.lock()->setStringValue(localized("版本") + ":" + *version);
+    const auto popup = language_popup.lock();
+    popup->removeAllItems();
+    for (size_t i = 0; i < supportedLanguages.size(); ++i) {
+        popup->addItemWithTitle(supportedLanguages[i]);
+        popup->lastItem()->setTag(static_cast<int64_t>(i));
+    }
+    popup->selectItemAtIndex(0);
+    wocomee.lock()->setStringValue(localized("欢迎使用") + "《" + localname + "》" + localized("安装程序"));
+    info_wocome.lock()->setStringValue(localized("点击安装按钮，完成安装。插件将在Final Cut Pro和Motion效果面板展示"));
+    install_bu.lock()->setTitle(localized("安装"));
+    del_bu.lock()->setTitle(localized("卸载"));
+    language_popup_cl(nullptr);
+}
+
+void MyVC::install(const NSViewPtr&) {
+    createFolderIfMissing(_out_path);
+    const auto fm = NSFileManager::defaultManager();
+    if (fm->fileExistsAtPath(_out_path / (fileNema + "." + fileNema_Extension))) {
+        const auto question = makeYesNoAlert(localized("发现文件存在"), localized("是否覆盖"));
+        if (question->runModal() == NSAlertFirstButtonReturn) {
+            logLine({"执行删除文件"});
+            NSErrorPtr error;
+            if (fm->removeItemAtPath(_out_path, &error)) {
+                logLine({"删除完成"});
+                createFolderIfMissing(_out_path);
+            } else {
+                logLine({"错误", error->localizedDescription()});
+            }
+        }
+    }
+    // Each copy is attempted whatever the others gave.
+    bool allCopied = copyBundleResource(small, small_Extension, _out_path);
+    allCopied = copyBundleResource(large, large_Extension, _out_path) && allCopied;
+    allCopied = copyBundleResource(fileNema, fileNema_Extension, _out_path) && allCopied;
+
+    const auto closing = std::make_shared<NSAlert>();
+    if (allCopied) {
+        closing->setAlertStyle(NSAlertStyleWarning);
+        closing->setMessageText(localized("完成"));
+    } else {
+        closing->setAlertStyle(NSAlertStyleCritical);
+        closing->setMessageText(localized("失败"));
+        closing->setInformativeText(localized("复制模板到FCPX失败"));
+    }
+    closing->runModal();
+}
+
+void MyVC::testdj(const NSViewPtr&) {
+    logLine({"jjj"});
+    NSErrorPtr error;
+    const auto alert = std::make_shared<NSAlert>();
+    if (NSFileManager::defaultManager()->removeItemAtPath(_out_path, &error)) {
+        logLine({"删除完成"});
+        alert->setAlertStyle(NSAlertStyleWarning);
+        alert->setMessageText(localized("完成"));
+    } else {
+        logLine({"错误", error->localizedDescription()});
+        alert->setAlertStyle(NSAlertStyleCritical);
+        alert->setMessageText(localized("失败"));
+        alert->setInformativeText(error->localizedDescription());
+    }
+    alert->runModal();
+}
+
+void MyVC::language_popup_cl(const NSViewPtr&) {
+    // The chosen language is read and kept nowhere: no text of the installer depends on it yet.
+    if (const auto popup = language_popup.lock()) {
+        if (const auto item = popup->selectedItem()) static_cast<void>(item->tag());
+    }
+}
+
+void MyVC::createFolderIfMissing(const std::filesystem::path& path) {
+    const auto fm = NSFileManager::defaultManager();
+    if (fm->fileExistsAtPath(path)) return;
+    NSErrorPtr error;
+    if (fm->createDirectoryAtPath(path, true, &error)) {
+        logLine({"创建路径完成"});
+    } else {
+        logLine({"错误", error->localizedDescription()});
+    }
+}
+
+std::shared_ptr<NSAlert> MyVC::makeYesNoAlert(const std::string& message, const std::string& information) {
+    auto alert = std::make_shared<NSAlert>();
+    alert->setMessageText(message);
+    alert->setInformativeText(information);
+    alert->addButtonWithTitle(localized("是"));
+    alert->addButtonWithTitle(localized("否"));
+    return alert;
+}
+
+bool MyVC::copyBundleResource(const std::string& name, const std::string& type,
+                              const std::filesystem::path& folder) {
+    const auto source = NSBundle::mainBundle()->pathForResource(name, type);
+    if (!source) {
+        logLine({"获取文件失败", name});
+        return false;
+    }
+    NSErrorPtr error;
+    if (!NSFileManager::defaultManager()->copyItemAtPath(*source, folder / (name + "." + type), &error)) {
+        logLine({"拷贝失败", error->description()});
+        return false;
+    }
+    return true;
+}
