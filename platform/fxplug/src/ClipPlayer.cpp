@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "Dispatch/Dispatch.h"
+#include "FxHost/FrameWriter.h"
 #include "FxHost/FxHostAPIManager.h"
 #include "FxHost/Inspector.h"
 #include "FxHost/PngImage.h"
@@ -36,12 +37,6 @@ struct FrameFailure : std::runtime_error {
 
 std::string describe(const NSErrorPtr& error) {
     return error ? error->localizedDescription() : NSError().localizedDescription();
-}
-
-std::string frameFileName(int64_t frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%05lld.png", static_cast<long long>(frame));
-    return name;
 }
 
 // The output folder receives the frames and nothing else: it is made when missing, frames of an
@@ -158,18 +153,27 @@ public:
 
     void play() {
         Progress progress(session_.frames, isatty(STDERR_FILENO) == 1);
+        FrameWriter writer(session_.output);
+        // One source and one destination tile serve every frame: each render is complete when
+        // it returns, and the destination's picture is copied out before the next frame.
+        const auto source = newTile(session_);
+        const auto destination = newTile(session_);
         auto event = events_.begin();
         for (int64_t frame = 0; frame < session_.frames; ++frame) {
             const CMTime time = FxHostAPIManager::timeOfFrame(frame, session_.fps);
             for (; event != events_.end() && event->frame == frame; ++event) runEvent(*event, time);
             try {
-                renderFrame(frame, time);
+                renderFrame(frame, time, source, destination);
+                writer.write(frame, pictureOfSurface(*destination->ioSurface()));
             } catch (const std::exception& failure) {
+                // The frames before this one are still written.
+                finishWriting(writer);
                 progress.finish();
                 throw FrameFailure("frame " + std::to_string(frame) + ": " + failure.what());
             }
             progress.frameDone();
         }
+        finishWriting(writer);
         progress.finish();
     }
 
@@ -185,14 +189,21 @@ private:
         if (event.press) event.press();
     }
 
-    void renderFrame(int64_t frame, CMTime time) {
+    static void finishWriting(FrameWriter& writer) {
+        try {
+            writer.finish();
+        } catch (const std::exception& failure) {
+            throw FrameFailure(std::string("writing the frames: ") + failure.what());
+        }
+    }
+
+    void renderFrame(int64_t frame, CMTime time, const std::shared_ptr<FxImageTile>& source,
+                     const std::shared_ptr<FxImageTile>& destination) {
         NSErrorPtr error;
         FxPluginState state;
         if (!principal_->pluginState(&state, time, 0, &error)) throw FrameFailure("pluginState: " + describe(error));
 
-        const auto source = newTile(session_);
         sources_.draw(frame, *source->ioSurface());
-        const auto destination = newTile(session_);
         const FxImageTileList sources{source};
 
         FxRect destinationRect;
@@ -204,8 +215,6 @@ private:
             throw FrameFailure("sourceTileRect: " + describe(error));
         if (!principal_->renderDestinationImage(destination, sources, state, time, &error))
             throw FrameFailure(describe(error));
-
-        writePng(session_.output / frameFileName(frame), pictureOfSurface(*destination->ioSurface()));
     }
 
     const Session& session_;

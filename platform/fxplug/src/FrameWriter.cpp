@@ -1,0 +1,63 @@
+#include "FxHost/FrameWriter.h"
+
+#include <cstdio>
+
+FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folder)), worker_([this] { run(); }) {}
+
+FrameWriter::~FrameWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+std::string FrameWriter::fileName(int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+void FrameWriter::write(int64_t frame, RgbaImage picture) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kQueued || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    queue_.emplace_back(frame, std::move(picture));
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void FrameWriter::finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void FrameWriter::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        // After a failure nothing more is written: the frames on disk stay a run without gaps.
+        if (queue_.empty() || failure_) {
+            if (stopping_) return;
+            queue_.clear();
+            continue;
+        }
+        auto [frame, picture] = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        std::exception_ptr failed;
+        try {
+            writePng(folder_ / fileName(frame), picture);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        busy_ = false;
+        if (failed && !failure_) failure_ = failed;
+        changed_.notify_all();
+    }
+}
