@@ -4,10 +4,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "FxPlug/FxParameterCreationAPI_v5.h"
-#if __has_include("HueSaturation.h")
 #include "HueSaturation.h"
-#define QW_HAS_HUE_SATURATION 1
-#endif
 #include "TestCellBridge.h"
 
 namespace {
@@ -159,11 +156,7 @@ void declareParameters(FxParameterCreationAPI_v5& create, const FxMyParaameter& 
         const SliderRange& r = row.range;
         switch (row.kind) {
         case ParameterKind::Custom:
-#ifdef QW_HAS_HUE_SATURATION
-            create.addCustomParameterWithName(name, id, std::make_shared<HueSaturation>(M_PI / 6, 0.5), row.flags);
-#else
-            create.addCustomParameterWithName(name, id, nullptr, row.flags);
-#endif
+            create.addCustomParameterWithName(name, id, HueSaturation::initWithHue(M_PI / 6, 0.5), row.flags);
             break;
         case ParameterKind::Popup: {
             const int32_t defaultValue = row.idMember ? int32_t(recordDefault<uint32_t>(row, record)) : row.popupDefault;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "AppKit/NSWorkspace.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/StandardOutput.h"
 #include "FxPlug/FxParameterCreationAPI_v5.h"
 #include "FxPlug/FxParameterRetrievalAPI_v6.h"
@@ -11,14 +13,11 @@
 #include "ParameterList.h"
 #include "PresetValues.h"
 #include "StateCapture.h"
-#include "TestCellBridge.h"
-
-#if __has_include("LogoView.h") && __has_include("UpdateManager.h") && __has_include("AppKit/NSWorkspace.h")
-#include "AppKit/NSWorkspace.h"
 #include "LogoView.h"
+#include "TestCellBridge.h"
 #include "UpdateManager.h"
-#define QW_HAS_PANEL_AND_UPDATES 1
-#endif
+#include "WebSiteAddress.h"
+
 
 namespace {
 
@@ -54,32 +53,23 @@ bool QorviWatermarkPlugIn::addParametersWithError(NSErrorPtr* /*error*/) {
 }
 
 bool QorviWatermarkPlugIn::finishInitialSetup(NSErrorPtr* /*error*/) {
-#ifdef QW_HAS_PANEL_AND_UPDATES
-    UpdateManager::start();
-#endif
+    // The check keeps itself alive until it is done.
+    UpdateManager::init();
     return true;
 }
 
 std::shared_ptr<NSView> QorviWatermarkPlugIn::createViewForParameterID(uint32_t parameterID) {
     if (parameterID != kPanelParameterID) return nullptr;
-#ifdef QW_HAS_PANEL_AND_UPDATES
     return LogoView::initWithFrame(NSMakeRect(0, 0, 200, 60));
-#else
-    return nullptr;
-#endif
 }
 
-void QorviWatermarkPlugIn::to_UpdateManagerWin() {
-#ifdef QW_HAS_PANEL_AND_UPDATES
-    UpdateManager::start();
-#endif
-}
+void QorviWatermarkPlugIn::to_UpdateManagerWin() { UpdateManager::init(); }
 
 void QorviWatermarkPlugIn::more_excellent_app() {
-#ifdef QW_HAS_PANEL_AND_UPDATES
-    const auto url = NSURL::URLWithString(webSiteBaseAddress() + "/apps");
-    if (url) NSWorkspace::sharedWorkspace()->openURL(*url);
-#endif
+    const auto bundle = NSBundle::bundleForClass("QorviWatermarkPlugIn");
+    const auto base = bundle ? webSiteBaseAddress(*bundle) : std::nullopt;
+    if (!base) return;
+    if (const auto url = NSURL::URLWithString(*base + "/apps")) NSWorkspace::sharedWorkspace()->openURL(*url);
 }
 
 bool QorviWatermarkPlugIn::pluginState(FxPluginState* pluginState, CMTime renderTime, FxQuality /*quality*/,

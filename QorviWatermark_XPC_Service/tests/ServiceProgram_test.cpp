@@ -1,0 +1,267 @@
+// Whole runs of the service program on small sessions: the frames it writes, its exit status,
+// and what goes to standard output and standard error.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../../platform/foundation/tests/TemporaryFolder.h"
+#include "FxHost/PngImage.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kProgram = std::string(QW_SERVICE_BUNDLE) + "/Contents/MacOS/QorviWatermark_XPC_Service";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// A folder with the session, the program's own settings (update checks go to a closed local
+// port) and an opener that records the addresses it is asked to open.
+class ServiceProgram : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+        folder.write("config/com.qorvi.watermark.service.plist",
+                     infoPlistXml({{"WebSiteBaseAddress", "http://127.0.0.1:9"}}));
+        const auto opener = folder.write("opener", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+        fs::permissions(opener, fs::perms::owner_all);
+    }
+
+    // Runs the program on `session` (written to clip.json), or on no session at all.
+    ProgramRun run(const std::optional<std::string>& session) {
+        std::vector<std::string> arguments{kProgram};
+        if (session) arguments.push_back(folder.write("clip.json", *session));
+        std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (folder / "config"),
+                                             "QW_URL_OPENER=" + (folder / "opener"), "PATH=/usr/bin:/bin"};
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            if (entry.rfind("LSAN_OPTIONS=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+                entry.rfind("UBSAN_OPTIONS=", 0) == 0 || entry.rfind("TSAN_OPTIONS=", 0) == 0 ||
+                entry.rfind("HOME=", 0) == 0)
+                environment.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const std::string out = folder / "stdout", err = folder / "stderr";
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+        pid_t pid = 0;
+        ProgramRun result;
+        if (posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = readFile(out);
+        result.err = readFile(err);
+        return result;
+    }
+
+    std::vector<std::string> framesIn(const std::string& output) const {
+        std::vector<std::string> names;
+        if (!fs::exists(folder.path() / output)) return names;
+        for (const auto& entry : fs::directory_iterator(folder.path() / output)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RgbaImage frame(int index, const std::string& output = "frames") const {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.png", index);
+        return readPng(folder.path() / output / name);
+    }
+};
+
+// A still mark: every motion off, so each frame shows the values and nothing else.
+const std::string kStill = R"("1012": 0, "1013": 0, "1019": 0, "1020": 0)";
+
+// Pixels that differ from `background`, and the mean column of those.
+struct Coverage {
+    int count = 0;
+    double meanX = 0;
+    double meanY = 0;
+};
+Coverage coverage(const RgbaImage& image, std::array<uint8_t, 4> background) {
+    Coverage c;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            if (!std::equal(background.begin(), background.end(), image.at(x, y))) {
+                ++c.count;
+                c.meanX += x;
+                c.meanY += y;
+            }
+    if (c.count) {
+        c.meanX /= c.count;
+        c.meanY /= c.count;
+    }
+    return c;
+}
+
+TEST_F(ServiceProgram, SolidSourceWithAStillMarkOfKnownColourGivesTheCompositedPixels) {
+    const ProgramRun result = run(R"({"width": 96, "height": 64, "frames": 3, "source": {"color": [1, 0, 0, 1]},
+        "parameters": {)" + kStill + R"(, "900": "██", "901": "DejaVu Sans", "1001": 30, "1002": 1.0,
+                       "1010": [0, 1, 0, 1], "1008": 0.5, "1009": 0.5},
+        "output": "frames"})");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(framesIn("frames"), (std::vector<std::string>{"00000.png", "00001.png", "00002.png"}));
+
+    const RgbaImage first = frame(0);
+    ASSERT_EQ(first.width, 96);
+    ASSERT_EQ(first.height, 64);
+    int red = 0, green = 0;
+    for (int32_t y = 0; y < first.height; ++y)
+        for (int32_t x = 0; x < first.width; ++x) {
+            const uint8_t* p = first.at(x, y);
+            // Green over red: what the mark covers turns to green, the rest stays red.
+            EXPECT_EQ(p[2], 0);
+            EXPECT_EQ(p[3], 255);
+            EXPECT_NEAR(int(p[0]) + int(p[1]), 255, 1) << x << "," << y;
+            red += p[0] == 255 && p[1] == 0;
+            green += p[0] == 0 && p[1] == 255;
+        }
+    EXPECT_GT(green, 100);  // the block letters' inside
+    EXPECT_GT(red, 2000);   // everything away from them
+    EXPECT_EQ(first.at(0, 0)[0], 255);
+    EXPECT_EQ(first.at(48, 32)[1], 255);  // the middle of the frame is covered
+    EXPECT_EQ(frame(2).pixels, first.pixels);  // nothing moves
+}
+
+TEST_F(ServiceProgram, APresetChosenByAnEventShowsInTheFollowingFrames) {
+    // "上下运动" (entry 4) hands the vertical position to a motion: from frame 2 on the mark stands
+    // elsewhere in the column it stood in.
+    const ProgramRun moving = run(R"({"width": 96, "height": 64, "frames": 4, "source": {"color": [0, 0, 0, 1]},
+        "parameters": {)" + kStill + R"(, "900": "█", "1001": 16, "1002": 1.0},
+        "events": [{"frame": 2, "set": {"600": 4}}], "output": "frames"})");
+    ASSERT_EQ(moving.status, 0) << moving.err;
+    const std::array<uint8_t, 4> black{0, 0, 0, 255};
+    EXPECT_EQ(frame(0).pixels, frame(1).pixels);
+    const Coverage before = coverage(frame(1), black), after = coverage(frame(2), black);
+    EXPECT_GT(after.count, 0);
+    EXPECT_EQ(after.meanX, before.meanX);
+    EXPECT_GT(std::abs(after.meanY - before.meanY), 5);
+
+    // "动态全屏" (entry 5) also sets the text, which the render reports for each frame.
+    const ProgramRun grid = run(R"({"width": 96, "height": 64, "frames": 4, "source": {"color": [0, 0, 0, 1]},
+        "parameters": {)" + kStill + R"(}, "events": [{"frame": 2, "set": {"600": 5}}], "output": "frames"})");
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    std::vector<std::string> texts;
+    std::istringstream lines(grid.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 7 && line.substr(line.size() - 7) == " 内容") texts.push_back(line);
+    EXPECT_EQ(texts, (std::vector<std::string>{"我的水印 内容", "我的水印 内容", "动态全屏水印 内容", "动态全屏水印 内容"}));
+    EXPECT_NE(frame(1).pixels, frame(2).pixels);
+}
+
+TEST_F(ServiceProgram, AKeyframedParameterMovesTheMarkBetweenFrames) {
+    const ProgramRun result = run(R"({"width": 96, "height": 64, "frames": 4, "source": {"color": [0, 0, 0, 1]},
+        "parameters": {)" + kStill + R"(, "900": "█", "1001": 16, "1002": 1.0, "1008": {"0": 0.25, "3": 0.75}},
+        "output": "frames"})");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::array<uint8_t, 4> black{0, 0, 0, 255};
+    double last = -1;
+    for (int i = 0; i < 4; ++i) {
+        const double x = coverage(frame(i), black).meanX;
+        EXPECT_GT(x, last + 5) << "frame " << i;
+        last = x;
+    }
+}
+
+TEST_F(ServiceProgram, EveryFormatAndAHalfScaleWriteEightBitFramesOfTheScaledSize) {
+    for (const char* format : {"RGfA", "RGhA"}) {
+        SCOPED_TRACE(format);
+        const ProgramRun result = run(std::string(R"({"width": 64, "height": 48, "frames": 1, "scale": [0.5, 0.5],
+            "source": {"color": [0, 0, 1, 1]}, "pixelFormat": ")") + format + R"(", "output": "frames"})");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const RgbaImage picture = frame(0);
+        EXPECT_EQ(picture.width, 32);
+        EXPECT_EQ(picture.height, 24);
+        EXPECT_EQ(std::vector<uint8_t>(picture.at(0, 0), picture.at(0, 0) + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+    }
+}
+
+TEST_F(ServiceProgram, StandardOutputCarriesOnlyTheServicesLinesTheRestGoesToStandardError) {
+    const ProgramRun result = run(R"({"width": 32, "height": 24, "frames": 2, "output": "frames",
+        "events": [{"frame": 1, "press": 503}, {"frame": 1, "press": 504}]})");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("inspector:"));
+    EXPECT_THAT(result.err, HasSubstr("[900] 内容: \"我的水印\""));
+    EXPECT_THAT(result.err, HasSubstr("[99] : view: "));
+    EXPECT_THAT(result.err, HasSubstr("2/2 frames"));
+    EXPECT_THAT(result.out, Not(HasSubstr("inspector")));
+    EXPECT_THAT(result.out, HasSubstr("1.0 1.0 宽高2\n"));
+    // Two update checks, the one of the set-up and the one of the button, both finish first.
+    size_t checks = 0;
+    for (size_t at = result.out.find("检测更新\n"); at != std::string::npos; at = result.out.find("检测更新\n", at + 1))
+        ++checks;
+    EXPECT_EQ(checks, 2u) << result.out;
+    EXPECT_EQ(readFile(folder.path() / "opened"), "http://127.0.0.1:9/apps\n");
+}
+
+TEST_F(ServiceProgram, ABadSessionIsOneLineNamingTheFieldAndNoFrame) {
+    folder.write("busy/notes.txt", "mine");
+    const struct {
+        const char* session;
+        const char* field;
+    } cases[] = {
+        {R"({"widht": 64})", "widht: is not a field of the session"},
+        {R"({"frames": 2, "parameters": {"1002": 5}})", "parameters.1002: must be a number from 0 to 1"},
+        {R"({"frames": 2, "parameters": {"4242": 5}})", "parameters.4242: the effect has no parameter 4242"},
+        {R"({"frames": 2, "events": [{"frame": 0, "press": 1002}]})", "events[0].press: 1002 is not a push button"},
+        {R"({"frames": 2, "source": {"png": "missing"}})", "source.png: no folder"},
+        {R"({"frames": 2, "output": "busy"})", "output: "},
+        {"{\"frames\": ", "session: not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        const ProgramRun result = run(std::string(c.session));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_THAT(result.err, HasSubstr(c.field));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(framesIn("out/frames").empty());
+    }
+    EXPECT_EQ(framesIn("busy"), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(ServiceProgram, AFrameThatFailsToRenderStopsTheRunAndKeepsTheFramesBefore) {
+    // A font size that no surface can hold makes the engine refuse the frame.
+    const ProgramRun result = run(R"({"width": 32, "height": 24, "frames": 4, "output": "frames",
+        "parameters": {"1006": 100, "1001": {"0": 1, "2": 1000}}})");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("frame 2: "));
+    EXPECT_EQ(framesIn("frames"), (std::vector<std::string>{"00000.png", "00001.png"}));
+}
+
+}  // namespace
