@@ -43,8 +43,12 @@ locale_t cLocale() {
 
 template <class Number>
 std::string shortest(Number value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Positional digits for the magnitudes that versions have, an exponent beyond them.
+    const Number magnitude = std::fabs(value);
+    const bool positional = magnitude == 0 || (magnitude >= Number(1e-4) && magnitude < Number(1e16));
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      positional ? std::chars_format::fixed : std::chars_format::scientific);
     std::string text(buffer, result.ptr);
     if (!std::isfinite(value) || text.find('.') != std::string::npos) return text;
     const size_t exponent = text.find('e');

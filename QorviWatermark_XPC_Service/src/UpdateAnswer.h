@@ -32,7 +32,8 @@ std::optional<float> readVersion(std::string_view text);
 float nearestFloat(double value);
 
 // The shortest decimal text that reads back as the same number, with at least one digit after
-// the point: 1.2 as "1.2", 2 as "2.0", 1e300 as "1.0e+300".
+// the point: 1.2 as "1.2", 2 as "2.0", 100000 as "100000.0"; magnitudes below 1e-4 or from 1e16
+// on with an exponent: 1e300 as "1.0e+300".
 std::string shortestText(double value);
 std::string shortestText(float value);
 
