@@ -173,4 +173,14 @@ TEST_F(FileManager, CopyFailuresReplaceNothing) {
     EXPECT_FALSE(fs::exists(at("into/copy")));
 }
 
+TEST_F(FileManager, AFailedCopyPrintsItsDomainCodeAndDescription) {
+    write("a.png", "a");
+    write("b.png", "b");
+    NSErrorPtr error;
+    ASSERT_FALSE(fm->copyItemAtPath(at("a.png"), at("b.png"), &error));
+    const std::string folder = root.filename().string();
+    EXPECT_EQ(error->description(), "Error Domain=NSCocoaErrorDomain Code=516 \"“a.png” couldn’t be copied to “" + folder +
+                                        "” because an item with the same name already exists.\"");
+}
+
 }  // namespace
