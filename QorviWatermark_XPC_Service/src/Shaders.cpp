@@ -30,6 +30,23 @@ bool isTransparent(const MTLTexture* mark, uint64_t x, uint64_t y) {
     return std::all_of(pixel, pixel + mark->bytesPerPixel(), [](uint8_t byte) { return byte == 0; });
 }
 
+// The end of the run of transparent mark pixels on row y that starts at x, at most `limit`.
+uint64_t transparentRunEnd(const MTLTexture* mark, uint64_t x, uint64_t y, uint64_t limit) {
+    if (!mark || y >= mark->height()) return limit;
+    if (mark->bytesPerPixel() == 4) {
+        const uint8_t* row = mark->rowBytes(y);
+        const uint64_t markEnd = std::min(limit, mark->width());
+        for (; x < markEnd; ++x) {
+            uint32_t bits;
+            std::memcpy(&bits, row + x * 4, sizeof bits);
+            if (bits != 0) return x;
+        }
+        return limit;  // beyond the mark nothing is drawn
+    }
+    while (x < limit && isTransparent(mark, x, y)) ++x;
+    return x;
+}
+
 void watermarkOverlay(const MTLKernelInvocation& invocation) {
     const MTLTexture* source = invocation.bindings.texture(0);
     const MTLTexture* mark = invocation.bindings.texture(1);
@@ -42,18 +59,25 @@ void watermarkOverlay(const MTLKernelInvocation& invocation) {
     const uint64_t x1 = std::min(overlay->width(), x0 + threads.width);
     const uint64_t y1 = std::min(overlay->height(), y0 + threads.height);
     const bool sameFormat = source && source->pixelFormat() == overlay->pixelFormat();
+    const size_t pixelSize = overlay->bytesPerPixel();
     for (uint64_t y = y0; y < y1; ++y) {
-        for (uint64_t x = x0; x < x1; ++x) {
+        uint64_t x = x0;
+        while (x < x1) {
             const bool sourceInside = inside(source, x, y);
-            if (sameFormat && sourceInside && isTransparent(mark, x, y)) {
-                std::memcpy(overlay->rowBytes(y) + x * overlay->bytesPerPixel(),
-                            source->rowBytes(y) + x * source->bytesPerPixel(), overlay->bytesPerPixel());
+            const uint64_t end =
+                sameFormat && sourceInside ? transparentRunEnd(mark, x, y, std::min(x1, source->width())) : x;
+            if (end > x) {
+                // A run of transparent mark pixels keeps the source's bytes as they are.
+                std::memcpy(overlay->rowBytes(y) + x * pixelSize, source->rowBytes(y) + x * pixelSize,
+                            (end - x) * pixelSize);
+                x = end;
                 continue;
             }
             const MTLFloat4 s = sourceInside ? source->readPixel(x, y) : MTLFloat4{};
             const MTLFloat4 m = inside(mark, x, y) ? mark->readPixel(x, y) : MTLFloat4{};
             const float keep = 1.0f - m.a;
             overlay->writePixel({m.r + s.r * keep, m.g + s.g * keep, m.b + s.b * keep, m.a + s.a * keep}, x, y);
+            ++x;
         }
     }
 }
@@ -74,11 +98,13 @@ MTLVertexOut vertexShader(uint32_t vertexID, const MTLStageBindings& bindings) {
             {vertex.textureCoordinate[0], vertex.textureCoordinate[1], 0.0f, 0.0f}};
 }
 
-// The texel that MTLTexture::sampleNearest reads for a coordinate.
+// The texel that MTLTexture::sampleNearest reads for a coordinate (truncation is the floor here:
+// everything below 1 texel gives texel 0).
 int64_t texelOf(float coordinate, uint64_t size) {
-    const double position = std::floor(static_cast<double>(coordinate) * static_cast<double>(size));
+    const double position = static_cast<double>(coordinate) * static_cast<double>(size);
     if (!(position > 0.0)) return 0;
-    return static_cast<int64_t>(std::min(position, static_cast<double>(size - 1)));
+    return position >= static_cast<double>(size - 1) ? static_cast<int64_t>(size - 1)
+                                                      : static_cast<int64_t>(position);
 }
 
 void fragmentShader(const MTLFragmentSpan& span) {

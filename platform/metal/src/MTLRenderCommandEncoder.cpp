@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "MTLCommandErrors.h"
@@ -111,15 +112,14 @@ bool toWindow(const MTLVertexOut& vertex, const MTLViewport& viewport, Point* po
 void fill(MTLTexture& texture, const MTLClearColor& clear) {
     const MTLFloat4 colour{static_cast<float>(clear.red), static_cast<float>(clear.green),
                            static_cast<float>(clear.blue), static_cast<float>(clear.alpha)};
-    std::vector<uint8_t> pixel(texture.bytesPerPixel());
-    MTLStorePixel(texture.pixelFormat(), pixel.data(), colour);
+    const size_t pixelSize = texture.bytesPerPixel();
+    std::vector<uint8_t> row(texture.width() * pixelSize);
+    MTLStorePixel(texture.pixelFormat(), row.data(), colour);
+    for (size_t filled = pixelSize; filled < row.size(); filled *= 2)
+        std::memcpy(row.data() + filled, row.data(), std::min(filled, row.size() - filled));
     mtl_detail::parallelFor((texture.height() + kRowsPerTask - 1) / kRowsPerTask, [&](size_t task) {
         const uint64_t end = std::min<uint64_t>(texture.height(), (task + 1) * kRowsPerTask);
-        for (uint64_t y = task * kRowsPerTask; y < end; ++y) {
-            uint8_t* row = texture.rowBytes(y);
-            for (uint64_t x = 0; x < texture.width(); ++x)
-                std::copy(pixel.begin(), pixel.end(), row + x * pixel.size());
-        }
+        for (uint64_t y = task * kRowsPerTask; y < end; ++y) std::memcpy(texture.rowBytes(y), row.data(), row.size());
     });
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "IOSurface/IOSurface.h"
+#include "MTLTextureMemory.h"
+#include "MTLWorkerPool.h"
 
 MTLTextureDescriptor MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormat pixelFormat,
                                                                               uint64_t width, uint64_t height,
@@ -28,8 +30,8 @@ MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRe
       deviceRegistryID_(deviceRegistryID),
       bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat).value_or(4)),
       bytesPerRow_(width_ * bytesPerPixel_),
-      ownMemory_(bytesPerRow_ * height_),
-      base_(ownMemory_.data()) {}
+      ownMemory_(mtl_detail::acquireTextureMemory(bytesPerRow_ * height_)),
+      base_(ownMemory_.get()) {}
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID,
                        std::shared_ptr<IOSurface> surface)
@@ -57,9 +59,15 @@ bool MTLTexture::replaceRegion(MTLRegion region, uint64_t mipmapLevel, const voi
     const uint64_t rowLength = region.size.width * bytesPerPixel_;
     if (mipmapLevel != 0 || !bytes || !regionFits(region, width_, height_) || bytesPerRow < rowLength) return false;
     const auto* source = static_cast<const uint8_t*>(bytes);
-    for (uint64_t row = 0; row < region.size.height; ++row)
-        std::memcpy(rowBytes(region.origin.y + row) + region.origin.x * bytesPerPixel_, source + row * bytesPerRow,
-                    rowLength);
+    // Large uploads are copied in bands on the worker pool, as a GPU's copy engine would.
+    constexpr uint64_t kBandBytes = uint64_t{1} << 20;
+    const uint64_t rowsPerBand = std::max<uint64_t>(1, kBandBytes / std::max<uint64_t>(rowLength, 1));
+    mtl_detail::parallelFor((region.size.height + rowsPerBand - 1) / rowsPerBand, [&](size_t band) {
+        const uint64_t end = std::min(region.size.height, (band + 1) * rowsPerBand);
+        for (uint64_t row = band * rowsPerBand; row < end; ++row)
+            std::memcpy(rowBytes(region.origin.y + row) + region.origin.x * bytesPerPixel_,
+                        source + row * bytesPerRow, rowLength);
+    });
     return true;
 }
 
@@ -74,10 +82,11 @@ bool MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, MTLRegion region, u
 }
 
 MTLFloat4 MTLTexture::sampleNearest(float u, float v) const {
+    // Truncation is the floor for the positions that remain: below 1 texel all give texel 0.
     const auto texel = [](float coordinate, uint64_t size) -> uint64_t {
-        const double position = std::floor(static_cast<double>(coordinate) * static_cast<double>(size));
+        const double position = static_cast<double>(coordinate) * static_cast<double>(size);
         if (!(position > 0.0)) return 0;  // NaN too
-        return std::min<uint64_t>(static_cast<uint64_t>(std::min(position, 1e18)), size - 1);
+        return position >= static_cast<double>(size - 1) ? size - 1 : static_cast<uint64_t>(position);
     };
     return readPixel(texel(u, width_), texel(v, height_));
 }

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "Metal/MTLTypes.h"
 
@@ -81,7 +80,8 @@ private:
     uint64_t deviceRegistryID_;
     size_t bytesPerPixel_;
     size_t bytesPerRow_;
-    std::vector<uint8_t> ownMemory_;
+    // Memory of its own (undefined contents at first, as on a GPU), or none over a surface.
+    std::shared_ptr<uint8_t[]> ownMemory_;
     std::shared_ptr<IOSurface> surface_;
     uint8_t* base_;
 };

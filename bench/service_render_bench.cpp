@@ -1,0 +1,168 @@
+// The service's whole frame render (renderDestinationImage) at 1920 x 1080 for each layout, with
+// BGRA and RGBA half-float tiles, beside the engine's render of the same frame through a bridge.
+// Text "@Qorvi水印🏓🥰", size 40, rotated 30 degrees, opacity 0.28, every motion off. Times are
+// wall-clock: the compositing passes run on the worker pool.
+//
+//   service_render_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// The counters "items" and "bridges" count the device cache's items and bridges after the
+// measured frames: a render at a known GPU, format and scale adds none.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Foundation/NSBundle.h"
+#include "FxMyParaameter.h"
+#include "FxPlug/FxImageTile.h"
+#include "IOSurface/IOSurface.h"
+#include "MetalDeviceCache.h"
+#include "Metal/Metal.h"
+#include "QorviWatermarkPlugIn.h"
+#include "Shaders.h"
+#include "TestCellBridge.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+
+struct Layout {
+    const char* name;
+    uint32_t layout;
+};
+constexpr Layout kLayouts[] = {{"single", 0}, {"row", 1}, {"grid", 2}};
+
+struct Format {
+    const char* name;
+    OSType surfaceFormat;
+};
+constexpr Format kFormats[] = {{"bgra", kCVPixelFormatType_32BGRA}, {"rgba16f", kCVPixelFormatType_64RGBAHalf}};
+
+// The service bundle as built, or a stand-in folder; its library gets the service's shaders.
+void useServiceBundle() {
+    static const bool done = [] {
+        std::shared_ptr<NSBundle> bundle = NSBundle::bundleWithPath(QW_SERVICE_BUNDLE);
+        if (!bundle) {
+            const auto folder = std::filesystem::temp_directory_path() /
+                                ("qw-service-render-bench-" + std::to_string(::getpid()) + ".xpc");
+            std::filesystem::create_directories(folder);
+            bundle = NSBundle::bundleWithPath(folder.string());
+        }
+        NSBundle::registerClass("QorviWatermarkPlugIn", bundle);
+        registerWatermarkShaders(bundle->bundlePath());
+        return true;
+    }();
+    (void)done;
+}
+
+FxMyParaameter frameRecord(uint32_t layout) {
+    FxMyParaameter record = FxMyParaameter::defaultParameters();
+    record.text = "@Qorvi水印🏓🥰";
+    record.fontSize = 40;
+    record.rotation = 30.0 / 360.0;
+    record.opacity = 0.28;
+    record.layout = layout;
+    record.posXType = 0;
+    record.posYType = 0;
+    record.rotationType = 0;
+    record.fontSizeScaleSwings = 0;
+    return record;
+}
+
+std::shared_ptr<FxImageTile> tileOf(OSType format, MTLFloat4 fill) {
+    auto surface = IOSurface::create(format, kWidth, kHeight);
+    const MTLPixelFormat metalFormat = *MTLPixelFormatOfSurfaceFormat(format);
+    auto* base = static_cast<uint8_t*>(surface->baseAddress());
+    for (size_t y = 0; y < surface->height(); ++y)
+        for (size_t x = 0; x < surface->width(); ++x)
+            MTLStorePixel(metalFormat, base + y * surface->bytesPerRow() + x * surface->bytesPerElement(), fill);
+    const FxRect bounds{0, 0, kWidth, kHeight};
+    return std::make_shared<FxImageTile>(std::move(surface), kMTLDefaultDeviceRegistryID, bounds, bounds, 1.0, 1.0);
+}
+
+void serviceRender(benchmark::State& state, uint32_t layout, OSType format) {
+    useServiceBundle();
+    QorviWatermarkPlugIn plugIn(nullptr);
+    const auto source = tileOf(format, {0.2f, 0.4f, 0.6f, 1.0f});
+    const auto destination = tileOf(format, {});
+    const FxPluginState pluginState = FxMyParaameter::encodeState(frameRecord(layout));
+    // The first frame makes the item, the bridge and the engine's buffer, and loads the fonts.
+    NSErrorPtr error;
+    if (!plugIn.renderDestinationImage(destination, {source}, pluginState, CMTimeMake(0, 30), &error)) {
+        state.SkipWithError(error->localizedDescription().c_str());
+        return;
+    }
+    MetalDeviceCache& cache = MetalDeviceCache::shared();
+    const size_t items = cache.deviceCaches().size();
+    const size_t bridges = cache.bridgeKeys().size();
+    int64_t frame = 1;
+    for (auto _ : state) {
+        if (!plugIn.renderDestinationImage(destination, {source}, pluginState, CMTimeMake(frame++, 30), &error)) {
+            state.SkipWithError(error->localizedDescription().c_str());
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["items"] = static_cast<double>(cache.deviceCaches().size());
+    state.counters["bridges"] = static_cast<double>(cache.bridgeKeys().size());
+    if (cache.deviceCaches().size() != items || cache.bridgeKeys().size() != bridges)
+        state.SkipWithError("a render at a known GPU, format and scale added to the device cache");
+}
+
+// The engine's part alone: the same values through a bridge of its own, then its render.
+void engineRender(benchmark::State& state, uint32_t layout) {
+    const FxMyParaameter r = frameRecord(layout);
+    TestCellBridge bridge;
+    bridge.setSpeed(*r.speed);
+    bridge.setText(r.text);
+    bridge.setfontSize(static_cast<int32_t>(*r.fontSize));
+    bridge.setPosX(0, *r.posX);
+    bridge.setPosY(0, *r.posY);
+    bridge.setFontSizeScaleSwings(0, 1.0);
+    bridge.setOpacity(*r.opacity);
+    bridge.setLayout(static_cast<int32_t>(*r.layout));
+    bridge.setColor(r.skinColor->redComponent, r.skinColor->greenComponent, r.skinColor->blueComponent,
+                    r.skinColor->alphaComponent);
+    bridge.setfontName(r.fonttype);
+    bridge.setLetterSpacing(*r.letterSpacing);
+    bridge.setBlobSpacing(*r.blobSpacing);
+    bridge.setFontSizeScale(*r.fontSizeScale);
+    bridge.setBlobOffsetFactor(*r.blobOffsetFactor);
+    bridge.setRotation(0, *r.rotation);
+    bridge.setStrokeWidth(*r.strokeWidth);
+    bridge.setStrokeColor(r.strokeColor->redComponent, r.strokeColor->greenComponent, r.strokeColor->blueComponent,
+                          r.strokeColor->alphaComponent);
+    bridge.setWidth(kWidth);
+    bridge.setHeight(kHeight);
+    bridge.width();
+    bridge.pixelData();  // the first frame allocates the buffer and loads the fonts
+    int32_t frame = 1;
+    for (auto _ : state) {
+        bridge.setFrame(frame++);
+        benchmark::DoNotOptimize(bridge.pixelData());
+        benchmark::ClobberMemory();
+    }
+}
+
+const bool kRegistered = [] {
+    for (const Layout& layout : kLayouts) {
+        const std::string size = "_" + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+        benchmark::RegisterBenchmark(("engine/" + std::string(layout.name) + size).c_str(), engineRender,
+                                     layout.layout)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        for (const Format& format : kFormats)
+            benchmark::RegisterBenchmark(
+                ("service/" + std::string(layout.name) + size + "_" + format.name).c_str(), serviceRender,
+                layout.layout, format.surfaceFormat)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
