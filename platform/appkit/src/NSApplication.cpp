@@ -4,6 +4,7 @@
 #include "AppKit/NSException.h"
 #include "AppKit/NSPopUpButton.h"
 #include "AppKit/NSTextField.h"
+#include "JsonResource.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,18 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
-#include <sys/stat.h>
 
 using nlohmann::json;
 
 namespace {
-
-// Main interface files are small; a larger one is refused rather than read into memory.
-constexpr size_t kMaxInterfaceBytes = 1024 * 1024;
 
 struct DelegateRegistry {
     std::mutex lock;
@@ -141,21 +136,14 @@ void NSApplication::addWindow(std::shared_ptr<NSWindow> window) {
 void NSApplication::show(std::string_view text) const { output_(text); }
 
 bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& bundle, NSErrorPtr* error) {
-    const auto path = bundle.pathForResource(name, "json");
-    struct stat info {};
-    if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        NSSetError(error, interfaceError(name, "no such resource in the bundle"));
+    std::string problem;
+    const auto read = qw::appkit::readJsonResource(bundle, name, "json", problem);
+    if (!read) {
+        NSSetError(error, interfaceError(name, problem));
         return false;
     }
-    if (static_cast<uint64_t>(info.st_size) > kMaxInterfaceBytes) {
-        NSSetError(error, interfaceError(name, "the file is too large"));
-        return false;
-    }
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const json document = json::parse(text.str(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    const json& document = *read;
+    if (!document.is_object()) {
         NSSetError(error, interfaceError(name, "not a JSON object"));
         return false;
     }
@@ -163,7 +151,6 @@ bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& b
         NSSetError(error, interfaceError(name, what));
         return false;
     };
-    std::string problem;
 
     // The delegate.
     const auto delegateEntry = document.find("delegate");

@@ -2,18 +2,13 @@
 
 #include "AppKit/NSPopUpButton.h"
 
-#include <nlohmann/json.hpp>
+#include "JsonResource.h"
 
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 using nlohmann::json;
 
 namespace {
-
-// Storyboards are small; a larger file is refused rather than read into memory.
-constexpr size_t kMaxStoryboardBytes = 1024 * 1024;
 
 NSErrorPtr storyboardError(const std::string& name, const std::string& what) {
     return NSError::withDescription("Storyboard \"" + name + "\": " + what);
@@ -31,26 +26,18 @@ NSStoryboard::NSStoryboard(std::string name, std::shared_ptr<NSBundle> bundle, s
 std::shared_ptr<NSStoryboard> NSStoryboard::storyboardWithName(const std::string& name, std::shared_ptr<NSBundle> bundle,
                                                                NSErrorPtr* error) {
     if (!bundle) bundle = NSBundle::mainBundle();
-    const auto path = bundle->pathForResource(name, "storyboard");
-    struct stat info {};
-    if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        NSSetError(error, storyboardError(name, "no such resource in the bundle"));
+    std::string problem;
+    auto parsed = qw::appkit::readJsonResource(*bundle, name, "storyboard", problem);
+    if (!parsed && problem != "not JSON") {
+        NSSetError(error, storyboardError(name, problem));
         return nullptr;
     }
-    if (static_cast<uint64_t>(info.st_size) > kMaxStoryboardBytes) {
-        NSSetError(error, storyboardError(name, "the file is too large"));
-        return nullptr;
-    }
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    json parsed = json::parse(text.str(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("scenes") || !parsed["scenes"].is_array()) {
+    if (!parsed || !parsed->is_object() || !parsed->contains("scenes") || !(*parsed)["scenes"].is_array()) {
         NSSetError(error, storyboardError(name, "not a JSON object with a \"scenes\" list"));
         return nullptr;
     }
     auto document = std::make_shared<Document>();
-    document->scenes = std::move(parsed["scenes"]);
+    document->scenes = std::move((*parsed)["scenes"]);
     // Storyboards may hold popup buttons; make the class known to the layouts they carry.
     NSPopUpButton::registerLayoutClass();
     return std::make_shared<NSStoryboard>(name, std::move(bundle), std::move(document));

@@ -104,7 +104,8 @@ TEST(Application, ADamagedMainInterfaceIsReported) {
         const char* reported;
     } cases[] = {
         {nullptr, "no such resource in the bundle"},
-        {"[", "not a JSON object"},
+        {"[", "not JSON"},
+        {"[]", "not a JSON object"},
         {"{}", "no \"delegate\" object"},
         {R"({"delegate": {"class": 7}})", "delegate: \"class\" is not a text"},
         {R"({"delegate": {"class": "Nobody"}})", "the delegate's class \"Nobody\" is not known"},
