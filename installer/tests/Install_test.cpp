@@ -116,5 +116,16 @@ TEST_F(Install, AFolderChainThatCannotBeMadeFailsEveryCopy) {
     EXPECT_EQ(entries, (Lines{"Movies"}));
 }
 
+// An error's description is printed on one line even when a name in it holds a line break.
+TEST_F(Install, AnErrorDescriptionStaysOnOneLogLine) {
+    const fs::path fileAsHome = home.root() / "plain\nfile";
+    writeFile(fileAsHome, "x");
+    const RunResult run = home.run("安装\nOK\n", kBuiltBundle, {{"HOME", fileAsHome.string()}});
+    ASSERT_EQ(run.out.size(), 5u);
+    EXPECT_EQ(run.out[1], "错误 The folder “Qorvi动态水印” couldn’t be created because “plain file” is not a folder.");
+    EXPECT_EQ(run.alerts(), (Lines{kFailed}));
+    EXPECT_EQ(readFile(fileAsHome), "x");
+}
+
 }  // namespace
 }  // namespace qw::installer::test
