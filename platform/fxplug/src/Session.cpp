@@ -246,11 +246,12 @@ Session parseSession(std::string_view text, const fs::path& folder) {
     }
     if (!json.is_object()) throw SessionError("session", "must be a JSON object");
     Session session = defaultSession(folder);
-    for (const auto& [key, value] : json.items()) {
-        const auto& readers = fieldReaders();
+    const auto& readers = fieldReaders();
+    for (const auto& item : json.items()) {
+        const std::string& key = item.key();
         const auto reader = std::find_if(readers.begin(), readers.end(), [&](const auto& r) { return r.first == key; });
         if (reader == readers.end()) throw SessionError(key, "is not a field of the session");
-        reader->second(value, session, folder);
+        reader->second(item.value(), session, folder);
     }
     checkTogether(session);
     return session;
