@@ -219,6 +219,9 @@ TEST(DeviceCacheConcurrent, SharedIsMadeOnceUnderConcurrentFirstUse) {
 
 TEST(DeviceCacheConcurrent, QueuesBridgesAndItemsFromManyThreads) {
     render_test::useServiceBundle();
+    // fontconfig sets itself up on its first use with atomics that ThreadSanitizer cannot see;
+    // one engine made first keeps that out of the threads.
+    TestCellBridge warmUp;
     MetalDeviceCache cache;
     constexpr int kThreads = 8;
     std::atomic<int> held{0};

@@ -22,6 +22,9 @@ TEST(RenderConcurrent, RendersAtTwoScalesWhilePresetsChange) {
     const FxPluginState state = stateOf(stillRecord());
     std::atomic<int> failures{0};
     std::atomic<bool> rendering{true};
+    // fontconfig sets itself up on its first use with atomics that ThreadSanitizer cannot see;
+    // one engine made first keeps that out of the threads.
+    TestCellBridge warmUp;
 
     std::thread presets([&] {
         const std::vector<std::string> names = TestCellBridge::getALLPresets();

@@ -54,7 +54,11 @@ struct Fixture {
         auto descriptor =
             MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA32Float, width, height, false);
         descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite;
-        return device->newTextureWithDescriptor(descriptor);
+        auto texture = device->newTextureWithDescriptor(descriptor);
+        // A new texture's contents are undefined: the counts start from zero.
+        const std::vector<uint8_t> zeros(texture->bytesPerRow() * height);
+        texture->replaceRegion(MTLRegionMake2D(0, 0, width, height), 0, zeros.data(), texture->bytesPerRow());
+        return texture;
     }
 
     // Draws `positions` (clip space) into `texture` over the viewport; returns the buffer.

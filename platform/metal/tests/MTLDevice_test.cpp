@@ -82,6 +82,8 @@ TEST(MTLDevice, TexturesAreMadeOnlyForSupportedDescriptors) {
 TEST(MTLTexture, ReplaceRegionAndGetBytesCheckTheRegion) {
     const auto texture = MTLCreateSystemDefaultDevice()->newTextureWithDescriptor(
         MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatBGRA8Unorm, 4, 3, false));
+    const std::vector<uint8_t> zeros(4 * 4 * 3);  // a new texture's contents are undefined
+    ASSERT_TRUE(texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 3), 0, zeros.data(), 16));
     std::vector<uint8_t> rows(2 * 12);  // two rows of three pixels, 12 bytes apart
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i + 1);
     EXPECT_TRUE(texture->replaceRegion(MTLRegionMake2D(1, 1, 3, 2), 0, rows.data(), 12));
