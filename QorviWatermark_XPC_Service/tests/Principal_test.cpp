@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 #include "../../platform/foundation/tests/TemporaryFolder.h"
+#include "AppKit/NSView.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/StandardOutput.h"
 #include "FxPlug/FxParameterSettingAPI_v6.h"
@@ -187,9 +190,40 @@ TEST_F(Principal, AnswersItsThreePropertiesAndNeedsNoPlaceForThem) {
     EXPECT_EQ(error, nullptr);
 }
 
-TEST_F(Principal, MakesAViewOnlyForTheInformationPanel) {
+TEST_F(Principal, MakesAFreshInformationPanelForParameter99Only) {
+    NSBundle::registerClass("LogoView", NSBundle::bundleWithPath(QW_SERVICE_BUNDLE));
+    const auto first = principal->createViewForParameterID(99);
+    const auto second = principal->createViewForParameterID(99);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->frame().size.width, 200);
+    EXPECT_EQ(first->frame().size.height, 60);
     EXPECT_EQ(principal->createViewForParameterID(600), nullptr);
     EXPECT_EQ(principal->createViewForParameterID(0), nullptr);
+}
+
+TEST_F(Principal, MorePlugInsOpensNothingWithoutAValidAddress) {
+    // The opener records what it is given; the bundle's address is replaced by one that is no URL.
+    TemporaryFolder folder;
+    const auto opener = folder.write("opener", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    folder.write("Test.xpc/Contents/Info.plist",
+                 infoPlistXml({{"CFBundleIdentifier", "test.more.plugins"}, {"WebSiteBaseAddress", "not an address"}}));
+    NSBundle::registerClass("QorviWatermarkPlugIn", NSBundle::bundleWithPath(folder / "Test.xpc"));
+    setenv("QW_URL_OPENER", opener.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    principal->more_excellent_app();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened"));
+
+    folder.write("Test.xpc/Contents/Info.plist",
+                 infoPlistXml({{"CFBundleIdentifier", "test.more.plugins"}, {"WebSiteBaseAddress", "https://example.com"}}));
+    NSBundle::registerClass("QorviWatermarkPlugIn", NSBundle::bundleWithPath(folder / "Test.xpc"));
+    principal->more_excellent_app();
+    std::ifstream opened(folder.path() / "opened");
+    std::string line;
+    std::getline(opened, line);
+    EXPECT_EQ(line, "https://example.com/apps");
+    unsetenv("QW_URL_OPENER");
 }
 
 TEST_F(Principal, CapturesTheTwentyValuesInOrderTheTextWithoutATime) {
