@@ -18,7 +18,7 @@ const std::string kWindow =
     "  [卸载]\n"
     "menu: [联系我们] [更多产品]\n";
 
-TEST(Application, ShowsTheWindowAndEndsWithTheInput) {
+TEST(InstallerApplication, ShowsTheWindowAndEndsWithTheInput) {
     InstallerHome home;
     const RunResult run = home.run("");
     EXPECT_EQ(run.status, 0);
@@ -27,7 +27,7 @@ TEST(Application, ShowsTheWindowAndEndsWithTheInput) {
     EXPECT_FALSE(fs::exists(home.home() / "Movies"));
 }
 
-TEST(Application, TheLanguagePopupListsTwoEntriesAndChoosingOneChangesNothingElse) {
+TEST(InstallerApplication, TheLanguagePopupListsTwoEntriesAndChoosingOneChangesNothingElse) {
     InstallerHome home;
     const RunResult run = home.run("英文\n中文\n");
     EXPECT_EQ(run.status, 0);
@@ -36,7 +36,7 @@ TEST(Application, TheLanguagePopupListsTwoEntriesAndChoosingOneChangesNothingEls
     EXPECT_FALSE(fs::exists(home.home() / "Movies"));
 }
 
-TEST(Application, ALineThatNamesNothingGetsAHint) {
+TEST(InstallerApplication, ALineThatNamesNothingGetsAHint) {
     InstallerHome home;
     const RunResult run = home.run("下载\n\n");
     EXPECT_EQ(run.status, 0);
@@ -86,7 +86,7 @@ TEST_F(Pages, ABaseAddressThatFormsNoWebAddressOpensNothing) {
     }
 }
 
-TEST(Application, EveryShownTextIsLookedUpInTheStringTable) {
+TEST(InstallerApplication, EveryShownTextIsLookedUpInTheStringTable) {
     InstallerHome home;
     const fs::path bundle = home.copyOfBundle();
     writeFile(bundle / "Contents" / "Resources" / "Localizable.strings",
@@ -101,7 +101,7 @@ TEST(Application, EveryShownTextIsLookedUpInTheStringTable) {
 }
 
 // Each damage to the bundle ends the launch with one line on standard error and status 1.
-TEST(Application, ALaunchThatCannotBeCompletedEndsWithOneLine) {
+TEST(InstallerApplication, ALaunchThatCannotBeCompletedEndsWithOneLine) {
     struct Case {
         const char* what;
         const char* file;  // in Contents/, rewritten by the replacement below; removed when `from` is empty
