@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FxPlug/FxParameterSettingAPI_v6.h"
+#include "ParameterMember.h"
 #include "TestCellBridge.h"
 
 namespace {
@@ -44,16 +45,11 @@ const std::vector<ReadBackStep>& readBackSteps() {
     return steps;
 }
 
-// One write: the value member and the member holding the target parameter's ID.
-template <class T>
-struct Write {
-    std::optional<T> R::*value;
-    std::optional<uint32_t> R::*id;
-};
-struct TextWrite : Write<std::string> {};  // no time
-struct IntWrite : Write<uint32_t> {};
-struct FloatWrite : Write<double> {};
-struct ColourWrite : Write<FxMyColor> {};
+// One write: the setting call (the kind) and the record members it writes from.
+struct TextWrite : ParameterMember<std::string> {};  // no time
+struct IntWrite : ParameterMember<uint32_t> {};
+struct FloatWrite : ParameterMember<double> {};
+struct ColourWrite : ParameterMember<FxMyColor> {};
 using PresetWrite = std::variant<TextWrite, IntWrite, FloatWrite, ColourWrite>;
 
 const std::vector<PresetWrite>& presetWrites() {
@@ -86,21 +82,14 @@ struct Writer {
     const R& record;
     CMTime time;
 
-    void operator()(const TextWrite& w) const { host.setStringParameterValue(value(w), id(w)); }
-    void operator()(const IntWrite& w) const { host.setIntValue(static_cast<int32_t>(value(w)), id(w), time); }
-    void operator()(const FloatWrite& w) const { host.setFloatValue(value(w), id(w), time); }
+    void operator()(const TextWrite& w) const { host.setStringParameterValue(w.valueIn(record), w.idIn(record)); }
+    void operator()(const IntWrite& w) const {
+        host.setIntValue(static_cast<int32_t>(w.valueIn(record)), w.idIn(record), time);
+    }
+    void operator()(const FloatWrite& w) const { host.setFloatValue(w.valueIn(record), w.idIn(record), time); }
     void operator()(const ColourWrite& w) const {
-        const FxMyColor& c = value(w);
-        host.setRedValue(c.redComponent, c.greenComponent, c.blueComponent, c.alphaComponent, id(w), time);
-    }
-
-    template <class T>
-    const T& value(const Write<T>& w) const {
-        return (record.*w.value).value();
-    }
-    template <class T>
-    uint32_t id(const Write<T>& w) const {
-        return (record.*w.id).value();
+        const FxMyColor& c = w.valueIn(record);
+        host.setRedValue(c.redComponent, c.greenComponent, c.blueComponent, c.alphaComponent, w.idIn(record), time);
     }
 };
 

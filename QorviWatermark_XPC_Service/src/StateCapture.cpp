@@ -4,23 +4,18 @@
 #include <vector>
 
 #include "FxPlug/FxParameterRetrievalAPI_v6.h"
+#include "ParameterMember.h"
 
 namespace {
 
 using R = FxMyParaameter;
 
-// One read: the host call and the record members it fills (the value and the member that holds
-// the parameter's ID).
-template <class T>
-struct Read {
-    std::optional<T> R::*value;
-    std::optional<uint32_t> R::*id;
-};
-struct TextRead : Read<std::string> {};   // no time
-struct FontRead : Read<std::string> {};
-struct IntRead : Read<uint32_t> {};
-struct FloatRead : Read<double> {};
-struct ColourRead : Read<FxMyColor> {};
+// One read: the host call (the kind) and the record members it fills.
+struct TextRead : ParameterMember<std::string> {};   // no time
+struct FontRead : ParameterMember<std::string> {};
+struct IntRead : ParameterMember<uint32_t> {};
+struct FloatRead : ParameterMember<double> {};
+struct ColourRead : ParameterMember<FxMyColor> {};
 
 using StateRead = std::variant<TextRead, FontRead, IntRead, FloatRead, ColourRead>;
 
@@ -57,36 +52,31 @@ struct Reader {
     R& record;
 
     void operator()(const TextRead& read) const {
-        std::string text = (record.*read.value).value();
-        host.getStringParameterValue(&text, id(read));
+        std::string text = read.valueIn(record);
+        host.getStringParameterValue(&text, read.idIn(record));
         record.*read.value = std::move(text);
     }
     void operator()(const FontRead& read) const {
         std::optional<std::string> name;
-        host.getFontName(&name, id(read), time);
+        host.getFontName(&name, read.idIn(record), time);
         record.*read.value = std::move(name);
     }
     // The host's signed integer lands in the unsigned member bit for bit.
     void operator()(const IntRead& read) const {
-        int32_t value = static_cast<int32_t>((record.*read.value).value());
-        host.getIntValue(&value, id(read), time);
+        int32_t value = static_cast<int32_t>(read.valueIn(record));
+        host.getIntValue(&value, read.idIn(record), time);
         record.*read.value = static_cast<uint32_t>(value);
     }
     void operator()(const FloatRead& read) const {
-        double value = (record.*read.value).value();
-        host.getFloatValue(&value, id(read), time);
+        double value = read.valueIn(record);
+        host.getFloatValue(&value, read.idIn(record), time);
         record.*read.value = value;
     }
     // Components the host leaves alone stay opaque red.
     void operator()(const ColourRead& read) const {
         double red = 1, green = 0, blue = 0, alpha = 1;
-        host.getRedValue(&red, &green, &blue, &alpha, id(read), time);
+        host.getRedValue(&red, &green, &blue, &alpha, read.idIn(record), time);
         record.*read.value = FxMyColor{red, green, blue, alpha};
-    }
-
-    template <class T>
-    uint32_t id(const Read<T>& read) const {
-        return (record.*read.id).value();
     }
 };
 
