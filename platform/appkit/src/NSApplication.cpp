@@ -309,7 +309,8 @@ int NSApplicationMain(int argc, char** argv) {
             throw NSInternalInconsistencyException(error->localizedDescription());
         }
         status = application->run();
-    } catch (const NSInternalInconsistencyException& e) {
+    } catch (const std::exception& e) {
+        // NSInternalInconsistencyException above all: resources that do not fit the program.
         writeToStandardError(program + ": " + oneLine(e.what()) + "\n");
         status = 1;
     }

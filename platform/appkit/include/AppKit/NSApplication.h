@@ -22,7 +22,7 @@
 //
 // A launch that cannot be completed (no main interface, an unknown delegate class, a delegate
 // that raises NSInternalInconsistencyException while launching) ends with one line on standard
-// error and status 1.
+// error and status 1; so does any other exception that reaches NSApplicationMain.
 #pragma once
 
 #include "AppKit/NSInputLines.h"
