@@ -21,10 +21,11 @@ struct Witness {
     std::atomic<bool>& gone;
 };
 
-class FastForward : public ::testing::Test {
+// Threads are at work in these too: the suite name lets them run under ThreadSanitizer.
+class DispatchConcurrentFastForward : public ::testing::Test {
 protected:
-    FastForward() { dispatch_main_set_fast_forward(true); }
-    ~FastForward() override { dispatch_main_set_fast_forward(false); }
+    DispatchConcurrentFastForward() { dispatch_main_set_fast_forward(true); }
+    ~DispatchConcurrentFastForward() override { dispatch_main_set_fast_forward(false); }
 };
 
 }  // namespace
@@ -98,7 +99,7 @@ TEST(DispatchConcurrent, WorkItemKeepsItsCapturesAliveUntilItHasRun) {
     EXPECT_TRUE(gone);
 }
 
-TEST_F(FastForward, AfterRunsAtItsDeadlineInDeadlineOrder) {
+TEST_F(DispatchConcurrentFastForward, AfterRunsAtItsDeadlineInDeadlineOrder) {
     std::vector<std::string> order;
     std::vector<dispatch_time_t> ranAt;
     const auto start = dispatch_now();
@@ -119,7 +120,7 @@ TEST_F(FastForward, AfterRunsAtItsDeadlineInDeadlineOrder) {
     EXPECT_GE(ranAt[1], start + std::chrono::seconds(3));
 }
 
-TEST_F(FastForward, RunLoopWaitsForDelayedWorkOfOtherQueues) {
+TEST_F(DispatchConcurrentFastForward, RunLoopWaitsForDelayedWorkOfOtherQueues) {
     const auto queue = dispatch_queue_create("test.delayed", DISPATCH_QUEUE_CONCURRENT);
     bool ran = false;
     const auto start = dispatch_now();

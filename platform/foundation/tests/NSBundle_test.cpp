@@ -29,6 +29,9 @@ protected:
     TemporaryFolder folder;
 };
 
+// Suites named Concurrent also run under ThreadSanitizer.
+class BundleFolderConcurrent : public BundleFolder {};
+
 }  // namespace
 
 TEST(NSError, DescriptionOrGenericText) {
@@ -150,7 +153,7 @@ TEST_F(BundleFolder, MainBundleAndClasses) {
     EXPECT_EQ(NSBundle::mainBundle()->bundlePath(), original->bundlePath());
 }
 
-TEST_F(BundleFolder, ConcurrentFirstLookupsOfOneTable) {
+TEST_F(BundleFolderConcurrent, FirstLookupsOfOneTable) {
     const auto bundle = makeBundle("\"k\" = \"v\";");
     std::vector<std::thread> threads;
     std::vector<std::string> answers(8);
