@@ -36,6 +36,12 @@ uint64_t transparentRunEnd(const MTLTexture* mark, uint64_t x, uint64_t y, uint6
     if (mark->bytesPerPixel() == 4) {
         const uint8_t* row = mark->rowBytes(y);
         const uint64_t markEnd = std::min(limit, mark->width());
+        // Two pixels at a time while both are clear, then one at a time.
+        for (; x + 2 <= markEnd; x += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, row + x * 4, sizeof pair);
+            if (pair != 0) break;
+        }
         for (; x < markEnd; ++x) {
             uint32_t bits;
             std::memcpy(&bits, row + x * 4, sizeof bits);
@@ -107,6 +113,23 @@ int64_t texelOf(float coordinate, uint64_t size) {
                                                       : static_cast<int64_t>(position);
 }
 
+// True when pixel i of the span samples texel first + i for every i, so that the row can be
+// copied. The coordinate at pixel i is u0 + i x du in single precision; in texels that is the line
+// L(i) = u0 W + i du W give or take two ulps of 1 times W (below 0.004 texels for W <= 16384).
+// When L(0) sits at least 0.01 from a texel edge, du W is 1 within 0.004 / n (so the line drifts
+// less than 0.004 over the span) and the span stays inside the texture, every pixel's texel is the
+// line's floor, first + i. Otherwise each pixel is sampled on its own.
+bool oneTexelPerPixel(const MTLFragmentSpan& span, const MTLTexture& texture) {
+    const uint64_t count = span.x1 - span.x0;
+    const double width = static_cast<double>(texture.width());
+    const double start = static_cast<double>(span.varyings[0]) * width;
+    const double slope = static_cast<double>(span.varyingsStep[0]) * width;
+    const double fraction = start - std::floor(start);
+    return texture.width() <= 16384 && start >= 0.0 && fraction >= 0.01 && fraction <= 0.99 &&
+           std::abs(slope - 1.0) * static_cast<double>(count) < 0.004 &&
+           std::floor(start) + static_cast<double>(count) <= width;
+}
+
 void fragmentShader(const MTLFragmentSpan& span) {
     const MTLTexture* overlay = span.bindings.texture(0);
     float factor = 1.0f;
@@ -116,18 +139,13 @@ void fragmentShader(const MTLFragmentSpan& span) {
     const auto v = [&](uint64_t i) { return span.varyings[1] + static_cast<float>(i) * span.varyingsStep[1]; };
 
     if (overlay && factor == 1.0f && span.varyingsStep[1] == 0.0f &&
-        overlay->pixelFormat() == span.target.pixelFormat()) {
+        overlay->pixelFormat() == span.target.pixelFormat() && oneTexelPerPixel(span, *overlay)) {
         const int64_t first = texelOf(u(0), overlay->width());
-        bool oneToOne = true;
-        for (uint64_t i = 1; i < count && oneToOne; ++i)
-            oneToOne = texelOf(u(i), overlay->width()) == first + static_cast<int64_t>(i);
-        if (oneToOne) {
-            const uint64_t row = static_cast<uint64_t>(texelOf(v(0), overlay->height()));
-            std::memcpy(span.target.rowBytes(span.y) + span.x0 * span.target.bytesPerPixel(),
-                        overlay->rowBytes(row) + static_cast<uint64_t>(first) * overlay->bytesPerPixel(),
-                        count * overlay->bytesPerPixel());
-            return;
-        }
+        const uint64_t row = static_cast<uint64_t>(texelOf(v(0), overlay->height()));
+        std::memcpy(span.target.rowBytes(span.y) + span.x0 * span.target.bytesPerPixel(),
+                    overlay->rowBytes(row) + static_cast<uint64_t>(first) * overlay->bytesPerPixel(),
+                    count * overlay->bytesPerPixel());
+        return;
     }
     for (uint64_t i = 0; i < count; ++i) {
         const MTLFloat4 texel = overlay ? overlay->sampleNearest(u(i), v(i)) : MTLFloat4{};
