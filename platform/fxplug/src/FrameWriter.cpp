@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folder)), worker_([this] { run(); }) {}
+FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
+    for (size_t i = 0; i < kThreads; ++i) workers_.emplace_back([this] { run(); });
+}
 
 FrameWriter::~FrameWriter() {
     {
@@ -10,7 +12,7 @@ FrameWriter::~FrameWriter() {
         stopping_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    for (auto& worker : workers_) worker.join();
 }
 
 std::string FrameWriter::fileName(int64_t frame) {
@@ -30,7 +32,7 @@ void FrameWriter::write(int64_t frame, RgbaImage picture) {
 
 void FrameWriter::finish() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+    changed_.wait(lock, [&] { return (queue_.empty() && busy_ == 0) || failure_; });
     if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -38,7 +40,7 @@ void FrameWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-        // After a failure nothing more is written: the frames on disk stay a run without gaps.
+        // After a failure nothing more is started.
         if (queue_.empty() || failure_) {
             if (stopping_) return;
             queue_.clear();
@@ -46,7 +48,7 @@ void FrameWriter::run() {
         }
         auto [frame, picture] = std::move(queue_.front());
         queue_.pop_front();
-        busy_ = true;
+        ++busy_;
         lock.unlock();
         changed_.notify_all();
         std::exception_ptr failed;
@@ -56,7 +58,7 @@ void FrameWriter::run() {
             failed = std::current_exception();
         }
         lock.lock();
-        busy_ = false;
+        --busy_;
         if (failed && !failure_) failure_ = failed;
         changed_.notify_all();
     }

@@ -1,6 +1,7 @@
 #include "FxHost/PngImage.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -97,10 +98,11 @@ public:
     void write(const RgbaImage& image) {
         png_set_IHDR(png_, info_, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        // Frames are written many per second: fast compression and one cheap row filter keep the
-        // host's share small.
+        // Frames are written many per second: fast compression, one cheap row filter and runs
+        // of equal bytes (what the filter makes of flat areas) keep the host's share small.
         png_set_compression_level(png_, 1);
         png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_strategy(png_, Z_RLE);
         png_write_info(png_, info_);
         for (int32_t y = 0; y < image.height; ++y)
             png_write_row(png_, image.pixels.data() + size_t(y) * size_t(image.width) * 4);

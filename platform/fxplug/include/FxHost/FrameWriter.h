@@ -1,6 +1,6 @@
 // Writes a clip's frames as PNG files named by their frame number (00000.png, 00001.png, ...)
-// on a thread of its own, so that encoding one frame overlaps rendering the next. At most two
-// frames wait at a time; `write` waits for room.
+// on two threads of its own, so that encoding frames overlaps rendering the next ones. At most
+// two frames wait at a time; `write` waits for room. After a failure nothing more is started.
 //
 //   FrameWriter writer(outputFolder);
 //   writer.write(0, picture);          // raises PngError when an earlier frame failed
@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "FxHost/PngImage.h"
 
@@ -35,6 +36,7 @@ public:
 
 private:
     static constexpr size_t kQueued = 2;
+    static constexpr size_t kThreads = 2;
 
     void run();
     void raiseFailure();
@@ -43,8 +45,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::pair<int64_t, RgbaImage>> queue_;  // guarded by mutex_
-    bool busy_ = false;                                // a frame is being written
+    size_t busy_ = 0;                                  // frames being written
     bool stopping_ = false;
     std::exception_ptr failure_;
-    std::thread worker_;  // last: starts once everything above exists
+    std::vector<std::thread> workers_;  // last: they start once everything above exists
 };
