@@ -10,6 +10,7 @@
 
 #include "Foundation/NSLog.h"
 #include "RenderTestSupport.h"
+#include "ThreadSanitizerLibraries.h"
 
 namespace {
 

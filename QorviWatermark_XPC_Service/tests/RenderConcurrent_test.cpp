@@ -8,6 +8,7 @@
 #include "MetalDeviceCache.h"
 #include "QorviWatermarkPlugIn.h"
 #include "RenderTestSupport.h"
+#include "ThreadSanitizerLibraries.h"
 
 namespace {
 
