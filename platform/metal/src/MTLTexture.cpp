@@ -22,28 +22,35 @@ MTLTextureDescriptor MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MT
     return descriptor;
 }
 
+namespace {
+
+size_t pixelSizeOf(const MTLTextureDescriptor& descriptor) {
+    return MTLPixelFormatBytesPerPixel(descriptor.pixelFormat).value_or(4);
+}
+
+}  // namespace
+
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID)
-    : pixelFormat_(descriptor.pixelFormat),
-      width_(descriptor.width),
-      height_(descriptor.height),
-      usage_(descriptor.usage),
-      deviceRegistryID_(deviceRegistryID),
-      bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat).value_or(4)),
-      bytesPerRow_(width_ * bytesPerPixel_),
-      ownMemory_(mtl_detail::acquireTextureMemory(bytesPerRow_ * height_)),
-      base_(ownMemory_.get()) {}
+    : MTLTexture(descriptor, deviceRegistryID, descriptor.width * pixelSizeOf(descriptor),
+                 mtl_detail::acquireTextureMemory(descriptor.width * pixelSizeOf(descriptor) * descriptor.height),
+                 nullptr) {}
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID,
                        std::shared_ptr<IOSurface> surface)
+    : MTLTexture(descriptor, deviceRegistryID, surface->bytesPerRow(), nullptr, surface) {}
+
+MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID, size_t bytesPerRow,
+                       std::shared_ptr<uint8_t[]> ownMemory, const std::shared_ptr<IOSurface>& surface)
     : pixelFormat_(descriptor.pixelFormat),
       width_(descriptor.width),
       height_(descriptor.height),
       usage_(descriptor.usage),
       deviceRegistryID_(deviceRegistryID),
-      bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat).value_or(4)),
-      bytesPerRow_(surface->bytesPerRow()),
-      surface_(std::move(surface)),
-      base_(static_cast<uint8_t*>(surface_->baseAddress())) {}
+      bytesPerPixel_(pixelSizeOf(descriptor)),
+      bytesPerRow_(bytesPerRow),
+      ownMemory_(std::move(ownMemory)),
+      surface_(surface),
+      base_(ownMemory_ ? ownMemory_.get() : static_cast<uint8_t*>(surface_->baseAddress())) {}
 
 namespace {
 

@@ -73,6 +73,9 @@ public:
     MTLFloat4 sampleNearest(float u, float v) const;
 
 private:
+    MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID, size_t bytesPerRow,
+               std::shared_ptr<uint8_t[]> ownMemory, const std::shared_ptr<IOSurface>& surface);
+
     MTLPixelFormat pixelFormat_;
     uint64_t width_;
     uint64_t height_;
