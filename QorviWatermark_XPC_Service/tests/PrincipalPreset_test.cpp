@@ -184,6 +184,9 @@ TEST(PresetPopupConcurrent, WriteBackAndRendersShareOneBridgeSafely) {
     NSErrorPtr error;
     ASSERT_TRUE(principal->addParametersWithError(&error));
     const FxPluginState state = render_test::stateOf(render_test::stillRecord());
+    // The bridge exists before the threads start: both reach the same one. (Engine objects made
+    // on two threads at once meet inside fontconfig, which the race detector cannot see into.)
+    MetalDeviceCache::shared().bridgeForScale(1.0, 1.0);
 
     std::atomic<int> failures{0};
     std::thread renders([&] {
