@@ -211,8 +211,11 @@ TEST_F(RenderTest, ABgraDestinationAddsAnItemAtFormat80) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->pixelFormat(), MTLPixelFormatRGBA16Float);
     EXPECT_EQ(items[1]->pixelFormat(), MTLPixelFormatBGRA8Unorm);
+    // A render at a known GPU, format and scale makes no item and no bridge.
+    const auto keys = MetalDeviceCache::shared().bridgeKeys();
     ASSERT_TRUE(render(destination, source, stateOf(stillRecord())));
-    EXPECT_EQ(MetalDeviceCache::shared().deviceCaches().size(), 2u);
+    EXPECT_EQ(MetalDeviceCache::shared().deviceCaches(), items);
+    EXPECT_EQ(MetalDeviceCache::shared().bridgeKeys(), keys);
 }
 
 TEST(RenderPixelFormat, OfTheTilesSurface) {
