@@ -132,8 +132,8 @@ Coverage coverage(const RgbaImage& image, std::array<uint8_t, 4> background) {
 
 TEST_F(ServiceProgram, SolidSourceWithAStillMarkOfKnownColourGivesTheCompositedPixels) {
     const ProgramRun result = run(R"({"width": 96, "height": 64, "frames": 3, "source": {"color": [1, 0, 0, 1]},
-        "parameters": {)" + kStill + R"(, "900": "██", "901": "DejaVu Sans", "1001": 30, "1002": 1.0,
-                       "1010": [0, 1, 0, 1], "1008": 0.5, "1009": 0.5},
+        "parameters": {)" + kStill + R"(, "900": "██ Qo", "901": "DejaVu Sans", "1001": 30, "1002": 1.0,
+                       "1010": [0, 1, 0, 1], "1008": 0.1, "1009": 0.3},
         "output": "frames"})");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(framesIn("frames"), (std::vector<std::string>{"00000.png", "00001.png", "00002.png"}));
@@ -141,21 +141,21 @@ TEST_F(ServiceProgram, SolidSourceWithAStillMarkOfKnownColourGivesTheCompositedP
     const RgbaImage first = frame(0);
     ASSERT_EQ(first.width, 96);
     ASSERT_EQ(first.height, 64);
-    int red = 0, green = 0;
+    int red = 0, green = 0, blended = 0;
     for (int32_t y = 0; y < first.height; ++y)
         for (int32_t x = 0; x < first.width; ++x) {
             const uint8_t* p = first.at(x, y);
-            // Green over red: what the mark covers turns to green, the rest stays red.
+            // Opaque green of coverage c over opaque red: green c, red 1 - c, exactly.
             EXPECT_EQ(p[2], 0);
             EXPECT_EQ(p[3], 255);
-            EXPECT_NEAR(int(p[0]) + int(p[1]), 255, 1) << x << "," << y;
-            red += p[0] == 255 && p[1] == 0;
-            green += p[0] == 0 && p[1] == 255;
+            EXPECT_EQ(int(p[0]) + int(p[1]), 255) << x << "," << y;
+            red += p[1] == 0;
+            green += p[1] == 255;
+            blended += p[1] > 0 && p[1] < 255;
         }
-    EXPECT_GT(green, 100);  // the block letters' inside
-    EXPECT_GT(red, 2000);   // everything away from them
-    EXPECT_EQ(first.at(0, 0)[0], 255);
-    EXPECT_EQ(first.at(48, 32)[1], 255);  // the middle of the frame is covered
+    EXPECT_GT(green, 500);    // the block letters' inside
+    EXPECT_GT(blended, 100);  // the letters' edges
+    EXPECT_GT(red, 2000);     // everything away from them
     EXPECT_EQ(frame(2).pixels, first.pixels);  // nothing moves
 }
 
