@@ -7,7 +7,7 @@
 #include "LibQorvilineWatermark.h"
 #include "LibQorvilineWatermarkImpl.h"
 #include "PixelProbe.h"
-#include "WatermarkDrawing.h"
+#include "render/TextImage.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
     // The paragraph's one-line width and height for the configured text.
     std::pair<float, float> textSize() {
         engine.syncFromAnimSet(engine.frame);
-        const auto text = qw::render::layOutText(engine);
+        const auto text = qw::render::layOutText(qw::render::frameValues(engine), *engine.impl->fontMgr);
         return {text.tw, text.th};
     }
     float step(float blobSpacing = 0) {

@@ -6,7 +6,7 @@
 #include "LibQorvilineWatermark.h"
 #include "LibQorvilineWatermarkImpl.h"
 #include "PixelProbe.h"
-#include "WatermarkDrawing.h"
+#include "render/TextImage.h"
 
 namespace {
 
