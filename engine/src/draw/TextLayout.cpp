@@ -24,16 +24,16 @@ int wrapWidthUnits(float width) {
 
 LayoutHandle newTextLayout(const FontManager& fonts, const std::vector<std::string>& families, float size,
                            std::string_view text) {
-    PangoContext* context = fonts.state().newContext();
-    LayoutHandle layout(pango_layout_new(context));
-    g_object_unref(context);  // the layout holds its own reference
-
-    PangoFontDescription* description = pango_font_description_new();
     std::string familyList;
     for (const std::string& family : families) {
         if (!familyList.empty()) familyList += ',';
         familyList += family;
     }
+    PangoContext* context = fonts.state().newContext(familyList, size);
+    LayoutHandle layout(pango_layout_new(context));
+    g_object_unref(context);  // the layout holds its own reference
+
+    PangoFontDescription* description = pango_font_description_new();
     if (!familyList.empty()) pango_font_description_set_family(description, familyList.c_str());
     pango_font_description_set_absolute_size(description, std::max(1, toPangoUnits(size)));
     pango_layout_set_font_description(layout.get(), description);
