@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AnimationTrack.h"
+#include "IntegerConversion.h"
 #include "JsonNestingLimit.h"
 #include "LibQorvilineWatermark.h"
 #include "LibQorvilineWatermarkImpl.h"
@@ -38,17 +39,10 @@ const json* findMember(const json& object, const char* key) {
 // as a byte is 44.
 template <typename Int>
 Int readInteger(const json& value) {
-    static_assert(std::is_integral_v<Int> && sizeof(Int) <= 4);
     if (!value.is_number_float()) {
         return value.get<Int>();
     }
-    const double number = value.get<double>();
-    if (!std::isfinite(number)) {
-        return 0;
-    }
-    // Within (-2^32, 2^32) the int64 conversion is exact and keeps the low 32 bits.
-    const double low = std::fmod(std::trunc(number), 4294967296.0);
-    return static_cast<Int>(static_cast<int64_t>(low));
+    return qw::lowBits<Int>(value.get<double>());
 }
 
 template <typename Int>
