@@ -30,10 +30,11 @@ const AnimationTrack* findTrack(const LibQorvilineWatermarkImpl* impl, const std
     return found == impl->animSet.tracks.end() ? nullptr : &found->second;
 }
 
-// The track's motion parameters with "speed" replaced; throws the JSON library's type error when
-// the stored parameters are neither null nor an object.
+// The track's motion parameters with "speed" replaced. Parameters that are not an object (a state
+// document may store any value) count as an empty object, as the motion factories read them, so
+// that an accepted document can never make a later speed change fail.
 nlohmann::json withSpeed(const AnimationTrack* track, double speed) {
-    nlohmann::json params = track ? track->funcParams : nlohmann::json();
+    nlohmann::json params = track && track->funcParams.is_object() ? track->funcParams : nlohmann::json::object();
     params["speed"] = speed;
     return params;
 }

@@ -24,8 +24,13 @@ int wrapWidthUnits(float width) {
 
 LayoutHandle newTextLayout(const FontManager& fonts, const std::vector<std::string>& families, float size,
                            std::string_view text) {
+    // The layout library reads a family name as a comma-separated list of names. A name is one
+    // family, commas included, and no installed family's name holds a comma: such a name is one
+    // that no font carries, and falls back as any unknown name does (read as a list, a name of
+    // many commas would also make the font lookup try each piece).
     std::string familyList;
     for (const std::string& family : families) {
+        if (family.find(',') != std::string::npos) continue;
         if (!familyList.empty()) familyList += ',';
         familyList += family;
     }

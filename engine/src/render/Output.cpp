@@ -1,28 +1,27 @@
 #include "render/Output.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "draw/Canvas.h"
 
 namespace qw::render {
 
 namespace {
 
-std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+bool canBeMade(int32_t w, int32_t h) {
+    return w > 0 && h > 0 && w <= draw::Surface::kMaxDimension && h <= draw::Surface::kMaxDimension &&
+           int64_t{w} * int64_t{h} <= kMaxOutputPixels;
+}
+
+draw::Surface* without(std::shared_ptr<draw::Surface>& surface, std::vector<uint8_t>& pixels) {
+    surface.reset();
+    pixels.clear();
+    return nullptr;
+}
 
 }  // namespace
 
 draw::Surface* prepareOutput(std::shared_ptr<draw::Surface>& surface, std::vector<uint8_t>& pixels, int32_t w,
                              int32_t h) {
-    if (w <= 0 || h <= 0) {
-        surface.reset();
-        pixels.clear();
-        return nullptr;
-    }
-    if (w > draw::Surface::kMaxDimension || h > draw::Surface::kMaxDimension)
-        throw std::runtime_error("Output size " + sizeText(w, h) + " is too large (at most " +
-                                 std::to_string(draw::Surface::kMaxDimension) + " pixels a side)");
+    if (!canBeMade(w, h)) return without(surface, pixels);
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     // The buffer is a public member: if anyone resized it the surface must follow its memory.
     const bool current = surface && surface->width() == w && surface->height() == h && pixels.size() == bytes &&
@@ -31,7 +30,7 @@ draw::Surface* prepareOutput(std::shared_ptr<draw::Surface>& surface, std::vecto
         surface.reset();
         pixels.resize(bytes);
         surface = draw::Surface::wrapPixels(pixels.data(), w, h, static_cast<size_t>(w) * 4);
-        if (!surface) throw std::runtime_error("Failed to create the output surface of " + sizeText(w, h) + " pixels");
+        if (!surface) return without(surface, pixels);
     }
     draw::Canvas(*surface).clear();
     return surface.get();

@@ -1,5 +1,6 @@
 #include "render/Placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qw::render {
@@ -9,6 +10,28 @@ namespace {
 // A step under one pixel would pile marks onto each other without end (and a negative one
 // never leaves the loop); such a step places the first mark of each loop only.
 bool repeats(float step) { return step >= 1.0f; }
+
+// What the marks of one frame may cost: each mark is charged the pixels of its rectangle (no
+// more than the frame's), and once the frame's share is spent no further mark is placed. Any
+// ordinary layout stays far below; a step of a pixel or two would otherwise place millions.
+class MarkBudget {
+public:
+    static constexpr double kPixels = 1 << 26;
+
+    MarkBudget(const MarkImage& mark, const Placement& at) {
+        double cost = std::min(static_cast<double>(mark.w) * mark.h, static_cast<double>(at.W) * at.H);
+        if (!(cost >= 1)) cost = 1;  // also a NaN
+        marks_ = kPixels / cost;
+    }
+    bool spend() {
+        if (marks_ < 1) return false;
+        marks_ -= 1;
+        return true;
+    }
+
+private:
+    double marks_ = 0;
+};
 
 }  // namespace
 
@@ -40,9 +63,10 @@ void placeSingle(draw::Canvas& canvas, const MarkImage& mark, const Placement& a
 
 void placeRow(draw::Canvas& canvas, const MarkImage& mark, const Placement& at, float yr, float markW,
               float markH, float step) {
+    MarkBudget budget(mark, at);
     for (int k = 0;; ++k) {
         const float x = static_cast<float>(k) * step;
-        if (!(x < at.W) || x + markW > at.W) break;
+        if (!(x < at.W) || x + markW > at.W || !budget.spend()) break;
         canvas.save();
         canvas.translate(x, yr);
         canvas.rotate(at.rotation, markW / 2, markH / 2);
@@ -60,6 +84,7 @@ void placeGrid(draw::Canvas& canvas, const MarkImage& mark, const Placement& at,
     const float shift = values.blobOffsetFactor * step;
     const float cx = d / 2 - at.tw / 2;
     const float cy = d / 2 - at.th / 2;
+    MarkBudget budget(mark, at);
     for (int n = 0; static_cast<float>(n) * step < at.H + step; ++n) {
         const float y = static_cast<float>(n) * step + offY;
         if (y + step > 0) {
@@ -67,6 +92,7 @@ void placeGrid(draw::Canvas& canvas, const MarkImage& mark, const Placement& at,
             for (int m = 0; static_cast<float>(m) * step < at.W + step; ++m) {
                 const float x = static_cast<float>(m) * step + rowShift + offX;
                 if (x + step > 0 && x < at.W && y < at.H) {
+                    if (!budget.spend()) return;
                     canvas.save();
                     canvas.translate(x + at.tw / 2, y + at.th / 2);
                     canvas.rotate(at.rotation);

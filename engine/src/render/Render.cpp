@@ -40,10 +40,11 @@ std::vector<uint8_t> LibQorvilineWatermark::render() {
     const TextImage& text = textImage(values, *record.fontMgr, record.textSurface, record.textImage);
     qw::draw::Surface* output = prepareOutput(record.outputSurface, pixels, values.width, values.height);
     const double s = swingScale(record, frame);
-    if (!output) return {};
+    // Without an output there is nothing to draw into; without a text image the frame stays clear.
+    if (!output || !text.image) return {};
 
-    const auto iw = static_cast<double>(text.image.width()), ih = static_cast<double>(text.image.height());
-    const MarkImage mark{text.image, paint, static_cast<float>(iw * s), static_cast<float>(ih * s)};
+    const auto iw = static_cast<double>(text.image->width()), ih = static_cast<double>(text.image->height());
+    const MarkImage mark{*text.image, paint, static_cast<float>(iw * s), static_cast<float>(ih * s)};
     const Placement at = placement(values, text.tw, text.th);
     qw::draw::Canvas canvas(*output);
     placeMarks(canvas, mark, at, values, [&] {

@@ -14,17 +14,18 @@ std::vector<uint8_t> LibQorvilineWatermark::test() {
     syncFromAnimSet(frame);
     const FrameValues values = frameValues(*this);
     const qw::draw::Paint paint = markPaint(values);
+    // Text that cannot be laid out is not shaped either: it draws nothing.
     const std::optional<qw::draw::Rect> blob =
-        impl && impl->shaper ? impl->shapedBounds.shape(*impl->shaper, values.text, values.fontSize * values.fontSizeScale,
-                                                        layoutWidth(values.width))
-                             : std::nullopt;
+        impl && impl->shaper && canLayOut(values)
+            ? impl->shapedBounds.shape(*impl->shaper, values.text, textSize(values), layoutWidth(values.width))
+            : std::nullopt;
     LibQorvilineWatermarkImpl& record = recordWithFonts(*this);
     const TextImage& text = textImage(values, *record.fontMgr, record.textSurface, record.textImage);
     qw::draw::Surface* output = prepareOutput(record.outputSurface, pixels, values.width, values.height);
-    if (!output) return {};
+    if (!output || !text.image) return {};
 
-    const MarkImage mark{text.image, paint, static_cast<float>(text.image.width()),
-                         static_cast<float>(text.image.height())};
+    const MarkImage mark{*text.image, paint, static_cast<float>(text.image->width()),
+                         static_cast<float>(text.image->height())};
     const Placement at = placement(values, text.tw, text.th);
     qw::draw::Canvas canvas(*output);
     placeMarks(canvas, mark, at, values, [&] {

@@ -1,17 +1,14 @@
 #include "render/TextImage.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include "draw/Canvas.h"
 
 namespace qw::render {
 
 namespace {
-
-std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 draw::TextStyle textStyle(const FrameValues& values) {
     return {.families = {values.fontName},
@@ -52,12 +49,22 @@ draw::Paint markPaint(const FrameValues& values) {
 
 float layoutWidth(int32_t width) { return width > 0 ? static_cast<float>(width) * 0.8f : FLT_MAX; }
 
-float textSize(const FrameValues& values) {
-    const float size = values.fontSize * values.fontSizeScale;
-    // A glyph's em square alone would not fit into the largest text surface.
-    if (size > static_cast<float>(draw::Surface::kMaxDimension))
-        throw std::runtime_error("Font size " + std::to_string(size) + " is too large for the text surface");
-    return size;
+float textSize(const FrameValues& values) { return values.fontSize * values.fontSizeScale; }
+
+int64_t textImagePixelLimit(int32_t width, int32_t height) {
+    const int64_t output = width > 0 && height > 0 ? int64_t{width} * int64_t{height} : 0;
+    return std::clamp(4 * output, int64_t{1} << 22, int64_t{1} << 25);
+}
+
+bool canLayOut(const FrameValues& values) {
+    if (values.text.size() > kMaxTextBytes) return false;
+    const double size = textSize(values);
+    // No glyph advances much beyond its em; eight em a character leaves room for any font.
+    const double widest = static_cast<double>(values.text.size()) *
+                          (8 * std::max(size, 0.0) + std::abs(static_cast<double>(values.letterSpacing)));
+    if (!(widest < 1048576.0)) return false;
+    const double limit = static_cast<double>(textImagePixelLimit(values.width, values.height));
+    return !(size * size > limit);
 }
 
 Text layOutText(const FrameValues& values, const draw::FontManager& fonts) {
@@ -80,7 +87,8 @@ TextImageKey TextImageKey::of(const FrameValues& values) {
             .fill = argb(values.color),
             .strokeWidth = outlined ? values.strokeWidth : 0,
             .outline = outlined ? outline.argb : 0,
-            .wrapWidth = layoutWidth(values.width)};
+            .wrapWidth = layoutWidth(values.width),
+            .pixelLimit = textImagePixelLimit(values.width, values.height)};
 }
 
 const TextImage& textImage(const FrameValues& values, const draw::FontManager& fonts,
@@ -89,18 +97,28 @@ const TextImage& textImage(const FrameValues& values, const draw::FontManager& f
     // A NaN in the key never compares equal, so such a frame is always drawn afresh.
     if (cache.current && cache.current->key == key) return *cache.current;
     cache.current.reset();
+    ++cache.rebuilds;
+    if (!canLayOut(values)) return cache.current.emplace(TextImage{std::move(key), 0, 0, std::nullopt});
 
     const Text text = layOutText(values, fonts);
     const int w = surfaceSide(text.tw), h = surfaceSide(text.th);
+    if (w > draw::Surface::kMaxDimension || h > draw::Surface::kMaxDimension ||
+        int64_t{w} * int64_t{h} > key.pixelLimit)
+        return cache.current.emplace(TextImage{std::move(key), text.tw, text.th, std::nullopt});
     if (!surface || surface->width() != w || surface->height() != h) {
         surface.reset();
         surface = draw::Surface::makeRaster(w, h);
-        if (!surface) throw std::runtime_error("Failed to create the text surface of " + sizeText(w, h) + " pixels");
+        if (!surface) return cache.current.emplace(TextImage{std::move(key), text.tw, text.th, std::nullopt});
     }
     draw::Canvas canvas(*surface);
     canvas.clear();
     if (key.strokeWidth > 0) {
-        const draw::Paint outline{.argb = key.outline, .style = draw::Paint::Style::Stroke, .strokeWidth = key.strokeWidth};
+        // Every pixel of the surface lies within one diagonal of the glyphs, so a wider stroke
+        // would cover no more of it; the stroker's work grows with the width.
+        const float widest = 2 * std::hypot(static_cast<float>(w), static_cast<float>(h)) + 2;
+        const draw::Paint outline{.argb = key.outline,
+                                  .style = draw::Paint::Style::Stroke,
+                                  .strokeWidth = std::min(key.strokeWidth, widest)};
         // The outline is a second layout of the same text, painted under the fill.
         draw::Paragraph stroked(fonts, paragraphStyle(), textStyle(values), values.text.c_str());
         stroked.layout(layoutWidth(values.width));
@@ -108,9 +126,7 @@ const TextImage& textImage(const FrameValues& values, const draw::FontManager& f
         stroked.paint(canvas, 0, 0);
     }
     text.paragraph->paint(canvas, 0, 0);
-    cache.current.emplace(TextImage{std::move(key), text.tw, text.th, surface->snapshot()});
-    ++cache.rebuilds;
-    return *cache.current;
+    return cache.current.emplace(TextImage{std::move(key), text.tw, text.th, surface->snapshot()});
 }
 
 }  // namespace qw::render

@@ -25,8 +25,19 @@ uint32_t argb(WatermarkColor color);
 draw::Paint markPaint(const FrameValues& values);
 // width x 0.8 when the width is above 0; otherwise no wrapping.
 float layoutWidth(int32_t width);
-// fontSize x fontSizeScale; throws std::runtime_error when no text surface could hold a glyph.
+// fontSize x fontSizeScale.
 float textSize(const FrameValues& values);
+
+// The most pixels a text image may have for an output of width x height: four times the output,
+// at least 2^22 and at most 2^25. The output shows no more of a mark than that, so a text image
+// beyond it is one that cannot be made.
+int64_t textImagePixelLimit(int32_t width, int32_t height);
+// Whether the text can be laid out and drawn at all: at most kMaxTextBytes bytes, a one-line
+// width that cannot reach 2^20 pixels (so that the layout library's integer extents never
+// overflow, whatever its length), and a size whose em square fits the text image's pixel limit.
+// Text that fails draws nothing, in both renderers.
+inline constexpr size_t kMaxTextBytes = 65536;
+bool canLayOut(const FrameValues& values);
 
 // The text laid out at the layout width: `tw` its one-line width, `th` its wrapped height.
 struct Text {
@@ -47,6 +58,7 @@ struct TextImageKey {
     float strokeWidth = 0;
     uint32_t outline = 0;  // ARGB of the outline paint, 0 without an outline
     float wrapWidth = 0;
+    int64_t pixelLimit = 0;  // textImagePixelLimit of the output
 
     static TextImageKey of(const FrameValues& values);
     bool operator==(const TextImageKey&) const = default;
@@ -56,7 +68,9 @@ struct TextImage {
     TextImageKey key;
     float tw = 0;
     float th = 0;
-    draw::Image image;  // the text surface's picture; its shrunk copies are made once, on first use
+    // The text surface's picture (its shrunk copies are made once, on first use); absent when the
+    // text image cannot be made (canLayOut, or a surface beyond the limits).
+    std::optional<draw::Image> image;
 };
 
 // The implementation record's text-image cache. `rebuilds` counts the images made; only the
@@ -68,7 +82,8 @@ struct TextImageCache {
 
 // The text image for `values`: the cached one while its key holds, otherwise laid out and painted
 // into `surface` (max(100, trunc(tw)) x max(100, trunc(th)) pixels, replaced only when that size
-// changes). Throws std::runtime_error when the size is too large or the surface cannot be made.
+// changes). The outline is stroked no wider than twice the surface's diagonal, which covers the
+// whole surface just the same.
 const TextImage& textImage(const FrameValues& values, const draw::FontManager& fonts,
                            std::shared_ptr<draw::Surface>& surface, TextImageCache& cache);
 
