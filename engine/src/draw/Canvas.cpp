@@ -48,13 +48,8 @@ void Canvas::rotate(float degrees, float px, float py) {
 
 void Canvas::clear() {
     cairo_surface_flush(surface_.state().surface);
-    const size_t rowBytes = static_cast<size_t>(surface_.width()) * 4;
-    if (surface_.rowBytes() == rowBytes) {
-        // Rows without padding: one stretch of memory.
-        std::memset(surface_.row(0), 0, rowBytes * static_cast<size_t>(surface_.height()));
-    } else {
-        for (int y = 0; y < surface_.height(); ++y) std::memset(surface_.row(y), 0, rowBytes);
-    }
+    for (int y = 0; y < surface_.height(); ++y)
+        std::memset(surface_.row(y), 0, static_cast<size_t>(surface_.width()) * 4);
     cairo_surface_mark_dirty(surface_.state().surface);
 }
 
