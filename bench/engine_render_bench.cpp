@@ -1,5 +1,6 @@
 // The renderer's cost per frame for each layout, with and without an outline, at 1920 x 1080
-// and 3840 x 2160: text "@Qorvi水印🏓🥰", size 40, rotated 30 degrees, opacity 0.28.
+// and 3840 x 2160: text "@Qorvi水印🏓🥰", size 40, rotated 30 degrees, opacity 0.28. Beside them, a
+// plain memset of a buffer of the same size: the clear that every frame must do is the floor.
 //
 //   engine_render_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   QW_BENCH_PNG_DIR=/tmp/frames engine_render_bench      # also writes every measured frame
@@ -7,7 +8,9 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "LibQorvilineWatermark.h"
 
@@ -48,7 +51,21 @@ void renderFrame(benchmark::State& state, int layout, int width, int height, boo
     writePng(engine, name);
 }
 
+void clearFrame(benchmark::State& state, int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 1);
+    for (auto _ : state) {
+        std::memset(pixels.data(), 0, pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 const bool kRegistered = [] {
+    for (const auto& size : kSizes)
+        benchmark::RegisterBenchmark(
+            ("memset/" + std::to_string(size[0]) + "x" + std::to_string(size[1])).c_str(), clearFrame, size[0],
+            size[1])
+            ->Unit(benchmark::kMillisecond);
     for (const auto& size : kSizes)
         for (const Case& c : kLayouts)
             for (const bool outline : {false, true}) {

@@ -1,11 +1,22 @@
 # Environment of every test under the sanitizers: one place for the leak suppressions.
 set(QW_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 
+# The fonts of the engine's pixel tests, pinned (test-fonts.conf).
+set(QW_TEST_FONTS "FONTCONFIG_FILE=${CMAKE_CURRENT_LIST_DIR}/test-fonts.conf")
+
 # One test program per test file, so that each area of tests builds and fails on its own.
 # Test suites whose name contains "Concurrent" also run in the ThreadSanitizer build.
-#   qw_add_gtests(<prefix> <dir> LIBS <libs...> [INCLUDES <dirs...>] [DEFINES <definitions...>])
+#   qw_add_gtests(<prefix> <dir> LIBS <libs...> [INCLUDES <dirs...>] [DEFINES <definitions...>]
+#                 [ENVIRONMENT <NAME=value>])
 function(qw_add_gtests prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  # A further variable goes in as a modification of its own: the discovery script would split a
+  # list of several in one property.
+  set(more "")
+  if(ARG_ENVIRONMENT)
+    string(REGEX REPLACE "^([^=]+)=" "\\1=set:" modification "${ARG_ENVIRONMENT}")
+    set(more ENVIRONMENT_MODIFICATION "${modification}")
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${tests})
     # The ThreadSanitizer build only runs the concurrent suites: build no other test program there.
@@ -22,7 +33,7 @@ function(qw_add_gtests prefix dir)
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${prefix} ENVIRONMENT "${QW_TEST_ENVIRONMENT}")
+      PROPERTIES LABELS ${prefix} ENVIRONMENT "${QW_TEST_ENVIRONMENT}" ${more})
   endforeach()
 endfunction()
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FxMyParaameterFields.h"
+#include "JsonNestingLimit.h"
 
 namespace {
 
@@ -281,8 +282,10 @@ std::vector<uint8_t> FxMyParaameter::encodeState(const FxMyParaameter& record) {
 FxMyParaameter FxMyParaameter::decodeState(std::span<const uint8_t> bytes) {
     Json state;
     try {
-        // A key that occurs twice is read as the JSON library reads it: the last one wins.
-        state = Json::parse(bytes.begin(), bytes.end());
+        // A key that occurs twice is read as the JSON library reads it: the last one wins. Nesting
+        // is limited as for the engine's state documents, so memory stays in proportion to the
+        // bytes however deep they nest.
+        state = qw::json::parseNestingAtMost(bytes.begin(), bytes.end(), qw::json::kMaxNestingDepth);
     } catch (const Json::exception& error) {
         fail("", std::string("the plug-in state is not valid JSON: ") + error.what());
     }

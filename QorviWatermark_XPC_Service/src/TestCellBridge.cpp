@@ -11,9 +11,10 @@ namespace {
 // Rotation and scale swings always move at this speed; only the position follows the engine's.
 constexpr double kFixedMotionSpeed = 0.2;
 
-// Shared by every bridge of the process, as the callers expect (they copy the values at once).
-double g_rgbaColor[4];
-double g_strokeColorRGBA[4];
+// One pair of read-out arrays per thread: a caller copies the values before its next such call,
+// and a bridge on another thread can never overwrite them in between.
+thread_local double g_rgbaColor[4];
+thread_local double g_strokeColorRGBA[4];
 
 WatermarkColor packColor(double r, double g, double b, double a) {
     return WatermarkColor{channelByte(r), channelByte(g), channelByte(b), channelByte(a)};

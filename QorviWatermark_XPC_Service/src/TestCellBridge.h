@@ -84,7 +84,8 @@ public:
     void setColor(double r, double g, double b, double a);
     void setStrokeColor(double r, double g, double b, double a);
     // Red, green, blue, alpha as byte / 255 in single precision. The four doubles live in one
-    // array per getter that all bridges share and every call overwrites: copy them at once.
+    // array per getter and thread, which the thread's next call of that getter (on any bridge)
+    // overwrites: copy them at once. Other threads never touch it.
     const double* getRGBAColor() const;
     const double* getStrokeColorRGBA() const;
 

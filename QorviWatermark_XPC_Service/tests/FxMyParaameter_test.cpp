@@ -337,3 +337,23 @@ TEST(Ys_FxMyParaameter, HoldsANameAndARecord) {
     EXPECT_EQ(set.name, "");
     EXPECT_EQ(set.fx_P, FxMyParaameter::defaultParameters());
 }
+
+// Nesting is limited as in the engine's state documents: 256 containers deep at most, the top
+// level included. A deeper state fails at once, in memory proportional to its bytes.
+TEST(FxMyParaameter, StatesNestedTooDeeplyFailAtTheLimit) {
+    const auto nested = [](size_t arrays) {
+        return R"({"unknown":)" + std::string(arrays, '[') + std::string(arrays, ']') + R"(,"text":"a"})";
+    };
+    EXPECT_EQ(FxMyParaameter::decodeState(bytes(nested(255))).text, std::optional<std::string>("a"));
+    for (const size_t arrays : {size_t{256}, size_t{10'000'000}}) {  // the latter 20 MB
+        SCOPED_TRACE(arrays);
+        try {
+            FxMyParaameter::decodeState(bytes(nested(arrays)));
+            ADD_FAILURE() << "decoded";
+        } catch (const ParameterStateError& error) {
+            EXPECT_EQ(error.member(), "");
+            EXPECT_NE(std::string(error.what()).find("nesting deeper than 256 levels"), std::string::npos)
+                << error.what();
+        }
+    }
+}

@@ -62,5 +62,6 @@ extern std::vector<std::string> g_funcOrder;
 extern bool ISINITRegisterFunc;
 
 void registerFunc(const std::string& name, MotionFactory factory);
-// A new motion function in its initial state; an unregistered name yields 0.5 forever.
+// A new motion function in its initial state; an unregistered name yields 0.5 forever. Fills the
+// registry first (AnimationTrack::initRegisterFunc), so a built-in name always finds its motion.
 MotionFunction makeFunc(const std::string& name, const nlohmann::json& params);

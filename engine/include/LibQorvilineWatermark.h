@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,27 +42,6 @@ enum class WatermarkParam : int32_t {
     FontSizeScaleSwings = 14,
 };
 
-// Track names by parameter. An inline variable: the engine library and every program that
-// includes this header define it, and the dynamic linker binds all of them (and the guard of
-// its one-time construction) to a single definition, so one table exists per process.
-inline const std::unordered_map<WatermarkParam, std::string> ParamNames = {
-    {WatermarkParam::FontSize, "fontSize"},
-    {WatermarkParam::Width, "width"},
-    {WatermarkParam::Height, "height"},
-    {WatermarkParam::Opacity, "opacity"},
-    {WatermarkParam::LetterSpacing, "letterSpacing"},
-    {WatermarkParam::Layout, "layout"},
-    {WatermarkParam::BlobSpacing, "blobSpacing"},
-    {WatermarkParam::FontSizeScale, "fontSizeScale"},
-    {WatermarkParam::BlobOffsetFactor, "blobOffsetFactor"},
-    {WatermarkParam::PosX, "posX"},
-    {WatermarkParam::PosY, "posY"},
-    {WatermarkParam::Rotation, "rotation"},
-    {WatermarkParam::StrokeWidth, "strokeWidth"},
-    {WatermarkParam::StrokeColor, "strokeColor"},
-    {WatermarkParam::FontSizeScaleSwings, "fontSizeScaleSwings"},
-};
-
 // Straight (not premultiplied) colour; drawn as ARGB (a << 24) | (r << 16) | (g << 8) | b.
 struct WatermarkColor {
     uint8_t r, g, b, a;
@@ -71,28 +51,28 @@ class LibQorvilineWatermarkImpl;
 
 class LibQorvilineWatermark {
 public:
-    std::string text = "我的水印";
-    std::string fontName = "PingFang SC";
-    float fontSize = 0;
-    int32_t width = 480;
-    int32_t height = 320;
-    WatermarkColor color{};
-    float opacity = 0;
-    float letterSpacing = 5.0f;
-    int32_t layout = 2;
-    float blobSpacing = 10.0f;
-    float fontSizeScale = 1.0f;
-    float blobOffsetFactor = 0.5f;
-    float posX = 0.5f;
-    float posY = 0.5f;
-    float rotation = 0;  // degrees
-    float strokeWidth = 0;
-    WatermarkColor strokeColor{};
-    float speed = 1.0f;
-    int32_t frame = 0;
+    std::string text = "我的水印";          // UTF-8, drawn up to its first zero byte
+    std::string fontName = "PingFang SC";   // one font family name
+    float fontSize = 0;                     // pixels, before fontSizeScale; 0 or below draws nothing
+    int32_t width = 480;                    // output width in pixels, 1 to 32767
+    int32_t height = 320;                   // output height in pixels, 1 to 32767
+    WatermarkColor color{};                 // fill colour, bytes 0..255
+    float opacity = 0;                      // 0..1, of the whole mark
+    float letterSpacing = 5.0f;             // pixels added between letters
+    int32_t layout = 2;                     // 0 one mark, 1 one row, 2 grid; others one mark
+    float blobSpacing = 10.0f;              // pixels added to the step between repeated marks
+    float fontSizeScale = 1.0f;             // factor on fontSize
+    float blobOffsetFactor = 0.5f;          // shift of every odd grid row, in grid steps
+    float posX = 0.5f;                      // fraction of the width, 0..1
+    float posY = 0.5f;                      // fraction of the height, 0..1
+    float rotation = 0;                     // degrees (the track holds turns)
+    float strokeWidth = 0;                  // outline width in pixels; 0 no outline
+    WatermarkColor strokeColor{};           // outline colour, bytes 0..255 (alpha from opacity)
+    float speed = 1.0f;                     // speed of the position motions, 0..1
+    int32_t frame = 0;                      // frame index that render() draws
     std::unique_ptr<LibQorvilineWatermarkImpl> impl;
-    std::vector<uint8_t> pixels;  // BGRA, premultiplied, rows of width x 4 bytes
-    float lastSpeed = -1.0f;
+    std::vector<uint8_t> pixels;            // BGRA, premultiplied, rows of width x 4 bytes
+    float lastSpeed = -1.0f;                // speed setSpeed applied last; -1 none yet
 
     // Throws std::runtime_error when the font manager or the text shaper cannot be made.
     LibQorvilineWatermark();
@@ -129,3 +109,60 @@ public:
     static void fromJsonString(const std::string& json, LibQorvilineWatermark& target);
     static void fromJsonString_Presets_name(const std::string& name, LibQorvilineWatermark& target);
 };
+
+// How syncFromAnimSet stores a track's value into its member.
+enum class WatermarkMirror {
+    None,            // no member: the renderer reads the track itself, or the name is a plain member's
+    Truncated,       // to int32_t toward zero, saturating at the limits (a NaN gives 0)
+    Single,          // to single precision
+    TurnsToDegrees,  // value x 360 in double precision, then to single precision
+};
+
+// One row per value of the engine that has a track name: its parameter and name, the static
+// track a new engine object starts with (if any), and the member that evaluation fills. ParamNames,
+// the constructor's tracks and syncFromAnimSet all read this table, each in its own order: the
+// table lists them in the one order that keeps both the constructor's and syncFromAnimSet's
+// (which also fixes the order of the motions' random draws).
+struct WatermarkValue {
+    WatermarkParam param;
+    const char* name;
+    bool startsStatic;     // the constructor makes a static track of `initial`
+    double initial;
+    WatermarkMirror mirror;
+    int32_t LibQorvilineWatermark::*intMember;  // Truncated
+    float LibQorvilineWatermark::*floatMember;  // Single, TurnsToDegrees
+};
+
+// clang-format off
+inline constexpr WatermarkValue kWatermarkValues[] = {
+    //  parameter                              name                   static initial  mirror                              member
+    {WatermarkParam::Width,               "width",               true,  400,   WatermarkMirror::Truncated,      &LibQorvilineWatermark::width,  nullptr},
+    {WatermarkParam::Height,              "height",              true,  300,   WatermarkMirror::Truncated,      &LibQorvilineWatermark::height, nullptr},
+    {WatermarkParam::FontSize,            "fontSize",            true,  40,    WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::fontSize},
+    {WatermarkParam::Opacity,             "opacity",             true,  0.28f, WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::opacity},
+    {WatermarkParam::PosX,                "posX",                true,  0.5,   WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::posX},
+    {WatermarkParam::PosY,                "posY",                true,  0.5,   WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::posY},
+    {WatermarkParam::Rotation,            "rotation",            true,  0,     WatermarkMirror::TurnsToDegrees, nullptr, &LibQorvilineWatermark::rotation},
+    {WatermarkParam::LetterSpacing,       "letterSpacing",       true,  0,     WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::letterSpacing},
+    {WatermarkParam::BlobSpacing,         "blobSpacing",         false, 0,     WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::blobSpacing},
+    {WatermarkParam::BlobOffsetFactor,    "blobOffsetFactor",    false, 0,     WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::blobOffsetFactor},
+    {WatermarkParam::FontSizeScale,       "fontSizeScale",       true,  1,     WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::fontSizeScale},
+    {WatermarkParam::StrokeWidth,         "strokeWidth",         true,  0,     WatermarkMirror::Single,         nullptr, &LibQorvilineWatermark::strokeWidth},
+    {WatermarkParam::FontSizeScaleSwings, "fontSizeScaleSwings", true,  0,     WatermarkMirror::None,           nullptr, nullptr},
+    {WatermarkParam::Layout,              "layout",              false, 0,     WatermarkMirror::None,           nullptr, nullptr},
+    {WatermarkParam::StrokeColor,         "strokeColor",         false, 0,     WatermarkMirror::None,           nullptr, nullptr},
+};
+// clang-format on
+
+// Track names by parameter, inserted in the order of the parameters' values. An inline variable:
+// the engine library and every program that includes this header define it, and the dynamic
+// linker binds all of them (and the guard of its one-time construction) to a single definition,
+// so one table exists per process.
+inline const std::unordered_map<WatermarkParam, std::string> ParamNames = [] {
+    std::unordered_map<WatermarkParam, std::string> names;
+    names.max_load_factor(1.0f);
+    for (int32_t value = 0; value < static_cast<int32_t>(std::size(kWatermarkValues)); ++value)
+        for (const WatermarkValue& row : kWatermarkValues)
+            if (static_cast<int32_t>(row.param) == value) names.emplace(row.param, row.name);
+    return names;
+}();

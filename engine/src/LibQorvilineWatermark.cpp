@@ -1,64 +1,28 @@
 #include "LibQorvilineWatermark.h"
 
-#include <array>
 #include <stdexcept>
-#include <utility>
 
 #include "LibQorvilineWatermarkImpl.h"
-#include "SaturatingCast.h"
+#include "IntegerConversion.h"
 
 namespace {
 
-using Engine = LibQorvilineWatermark;
-
-// The values a fresh engine starts from, in the order they are set.
-constexpr std::array<std::pair<WatermarkParam, double>, 11> kInitialTracks{{
-    {WatermarkParam::Width, 400},
-    {WatermarkParam::Height, 300},
-    {WatermarkParam::FontSize, 40},
-    {WatermarkParam::Opacity, 0.28f},  // the single-precision 0.28, as the member holds it
-    {WatermarkParam::PosX, 0.5},
-    {WatermarkParam::PosY, 0.5},
-    {WatermarkParam::Rotation, 0},
-    {WatermarkParam::LetterSpacing, 0},
-    {WatermarkParam::FontSizeScale, 1},
-    {WatermarkParam::StrokeWidth, 0},
-    {WatermarkParam::FontSizeScaleSwings, 0},
-}};
-
-// How a track's value becomes its member.
-using Store = void (*)(Engine&, double);
-
-template <int32_t Engine::*member>
-void truncated(Engine& engine, double value) {
-    engine.*member = qw::truncateToInt32(value);
+// Stores a track's value into the member that mirrors it.
+void mirror(LibQorvilineWatermark& engine, const WatermarkValue& row, double value) {
+    switch (row.mirror) {
+        case WatermarkMirror::Truncated:
+            engine.*row.intMember = qw::saturatingInt32(value);
+            break;
+        case WatermarkMirror::Single:
+            engine.*row.floatMember = static_cast<float>(value);
+            break;
+        case WatermarkMirror::TurnsToDegrees:
+            engine.*row.floatMember = static_cast<float>(value * 360);
+            break;
+        case WatermarkMirror::None:
+            break;
+    }
 }
-template <float Engine::*member>
-void single(Engine& engine, double value) {
-    engine.*member = static_cast<float>(value);
-}
-// Tracks hold rotation in turns; the member is in degrees.
-template <float Engine::*member>
-void turnsToDegrees(Engine& engine, double value) {
-    engine.*member = static_cast<float>(value * 360);
-}
-
-// The tracks that syncFromAnimSet evaluates, in evaluation order. "fontSizeScaleSwings" is left
-// to the renderer; "layout" and "strokeColor" are plain members.
-constexpr std::array<std::pair<WatermarkParam, Store>, 12> kSyncedTracks{{
-    {WatermarkParam::Width, truncated<&Engine::width>},
-    {WatermarkParam::Height, truncated<&Engine::height>},
-    {WatermarkParam::FontSize, single<&Engine::fontSize>},
-    {WatermarkParam::Opacity, single<&Engine::opacity>},
-    {WatermarkParam::PosX, single<&Engine::posX>},
-    {WatermarkParam::PosY, single<&Engine::posY>},
-    {WatermarkParam::Rotation, turnsToDegrees<&Engine::rotation>},
-    {WatermarkParam::LetterSpacing, single<&Engine::letterSpacing>},
-    {WatermarkParam::BlobSpacing, single<&Engine::blobSpacing>},
-    {WatermarkParam::BlobOffsetFactor, single<&Engine::blobOffsetFactor>},
-    {WatermarkParam::FontSizeScale, single<&Engine::fontSizeScale>},
-    {WatermarkParam::StrokeWidth, single<&Engine::strokeWidth>},
-}};
 
 const AnimationTrack* findTrack(const LibQorvilineWatermarkImpl* impl, const std::string& name) {
     if (!impl) return nullptr;
@@ -66,10 +30,11 @@ const AnimationTrack* findTrack(const LibQorvilineWatermarkImpl* impl, const std
     return found == impl->animSet.tracks.end() ? nullptr : &found->second;
 }
 
-// The track's motion parameters with "speed" replaced; throws the JSON library's type error when
-// the stored parameters are neither null nor an object.
+// The track's motion parameters with "speed" replaced. Parameters that are not an object (a state
+// document may store any value) count as an empty object, as the motion factories read them, so
+// that an accepted document can never make a later speed change fail.
 nlohmann::json withSpeed(const AnimationTrack* track, double speed) {
-    nlohmann::json params = track ? track->funcParams : nlohmann::json();
+    nlohmann::json params = track && track->funcParams.is_object() ? track->funcParams : nlohmann::json::object();
     params["speed"] = speed;
     return params;
 }
@@ -80,7 +45,8 @@ LibQorvilineWatermark::LibQorvilineWatermark() : impl(std::make_unique<LibQorvil
     initLibQorvilineWatermarkImpl();
     text = "@Qorvi水印🏓🥰";
     color = {255, 0, 0, 255};
-    for (const auto& [param, value] : kInitialTracks) impl->animSet.setStaticValue(ParamNames.at(param), value);
+    for (const WatermarkValue& row : kWatermarkValues)
+        if (row.startsStatic) impl->animSet.setStaticValue(ParamNames.at(row.param), row.initial);
     strokeColor = {0, 0, 0, 255};
     syncFromAnimSet(0);
 }
@@ -99,9 +65,11 @@ void LibQorvilineWatermark::initLibQorvilineWatermarkImpl() {
 
 void LibQorvilineWatermark::syncFromAnimSet(int frame) {
     if (!impl) return;
-    for (const auto& [param, store] : kSyncedTracks) {
-        const AnimationTrack* track = findTrack(impl.get(), ParamNames.at(param));
-        store(*this, track ? track->getValue(frame) : 0.0);
+    // "fontSizeScaleSwings" is left to the renderer; "layout" and "strokeColor" are plain members.
+    for (const WatermarkValue& row : kWatermarkValues) {
+        if (row.mirror == WatermarkMirror::None) continue;
+        const AnimationTrack* track = findTrack(impl.get(), ParamNames.at(row.param));
+        mirror(*this, row, track ? track->getValue(frame) : 0.0);
     }
 }
 

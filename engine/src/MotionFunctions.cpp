@@ -21,6 +21,8 @@ void registerFunc(const std::string& name, MotionFactory factory) {
 }
 
 MotionFunction makeFunc(const std::string& name, const nlohmann::json& params) {
+    // A built-in name must never meet an empty registry, whoever asks first and on which thread.
+    AnimationTrack::initRegisterFunc();
     const auto entry = g_funcRegistry.find(name);
     if (entry == g_funcRegistry.end()) return [](int32_t) { return 0.5; };
     return entry->second(params);
@@ -118,9 +120,11 @@ void registerBuiltInsUnlessDone() {
 
 }  // namespace
 
+// The one registration of the built-ins, for everything that needs the registry filled: track
+// construction, the list of names and makeFunc. After the first call it costs one flag check.
 void AnimationTrack::initRegisterFunc() {
-    // Tracks may first be made on two threads at once; after that first registration the
-    // registry is only read.
+    // The first use may come from several threads at once; the once-flag makes every caller wait
+    // for the first registration and see it complete. Afterwards the registry is only read.
     static std::once_flag firstUse;
     std::call_once(firstUse, registerBuiltInsUnlessDone);
     // Should the flag have been cleared since, register again as a first call would.

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "AnimationTrack.h"
+#include "IntegerConversion.h"
+#include "JsonNestingLimit.h"
 #include "LibQorvilineWatermark.h"
 #include "LibQorvilineWatermarkImpl.h"
 #include "Presets.h"
@@ -19,23 +21,6 @@
 using nlohmann::json;
 
 namespace {
-
-// The library copies, compares and prints values recursively, so a value nested deep enough
-// would exhaust the stack (a track's "funcParams" is kept and written back whatever it holds).
-// Real documents nest five levels; anything deeper than this is refused while parsing.
-constexpr int kMaxNestingDepth = 256;
-
-json parseDocument(const std::string& text) {
-    const json::parser_callback_t refuseDeepNesting = [](int depth, json::parse_event_t event, json&) {
-        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-        if (opens && depth >= kMaxNestingDepth) {
-            throw json::parse_error::create(
-                101, 0, "nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels", nullptr);
-        }
-        return true;
-    };
-    return json::parse(text, refuseDeepNesting, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-}
 
 // The member `key` of `object`, or nullptr when absent. Like the library's value(), it refuses
 // anything but an object with type_error 306.
@@ -54,17 +39,10 @@ const json* findMember(const json& object, const char* key) {
 // as a byte is 44.
 template <typename Int>
 Int readInteger(const json& value) {
-    static_assert(std::is_integral_v<Int> && sizeof(Int) <= 4);
     if (!value.is_number_float()) {
         return value.get<Int>();
     }
-    const double number = value.get<double>();
-    if (!std::isfinite(number)) {
-        return 0;
-    }
-    // Within (-2^32, 2^32) the int64 conversion is exact and keeps the low 32 bits.
-    const double low = std::fmod(std::trunc(number), 4294967296.0);
-    return static_cast<Int>(static_cast<int64_t>(low));
+    return qw::lowBits<Int>(value.get<double>());
 }
 
 template <typename Int>
@@ -165,7 +143,7 @@ std::string LibQorvilineWatermark::toJsonString() const {
 }
 
 void LibQorvilineWatermark::fromJsonString(const std::string& text, LibQorvilineWatermark& target) {
-    const json doc = parseDocument(text);
+    const json doc = qw::json::parseNestingAtMost(text, qw::json::kMaxNestingDepth);
 
     target.text = doc.value("text", target.text);
     if (const json* color = findMember(doc, "color")) {

@@ -315,9 +315,14 @@ TEST_F(Fonts, ShaperReportsTheShapedBounds) {
     ASSERT_TRUE(one && two);
     EXPECT_NEAR(two->width(), 2 * one->width(), 2);
     EXPECT_NEAR(one->height(), two->height(), 0.5);
-    const auto wrapped = shaper->shape("████", 40, one->width() + 2);
+    // Lines break between words only: a word wider than the width stays whole on one line.
+    const auto wrapped = shaper->shape("██ ██", 40, one->width() + 2);
     ASSERT_TRUE(wrapped);
     EXPECT_GT(wrapped->height(), 1.8f * one->height());
+    const auto wholeWord = shaper->shape("████", 40, one->width() + 2);
+    ASSERT_TRUE(wholeWord);
+    EXPECT_NEAR(wholeWord->width(), two->width(), 0.5);
+    EXPECT_NEAR(wholeWord->height(), one->height(), 0.5);
     EXPECT_FALSE(shaper->shape("", 40, 100));
     EXPECT_FALSE(shaper->shape("ab", 0, 100));
 }

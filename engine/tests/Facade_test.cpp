@@ -251,20 +251,19 @@ TEST(AnimatedValues, AMissingTrackIsCreated) {
     EXPECT_EQ(trackOf(engine, "blobSpacing").funcParams, json({{"speed", 0.5}}));
 }
 
-TEST(AnimatedValues, ParametersThatAreNotAnObjectThrowBeforeAnythingChanges) {
+// Parameters that are not an object are handed the speed as an empty object would be.
+TEST(AnimatedValues, ParametersThatAreNotAnObjectAreTakenAsAnEmptyObject) {
     for (const std::string funcName : {"randX", "sinLoop"}) {
         Engine engine;
         tracksOf(engine).addFuncTrack("posX", "sinLoop", countingMotion(), "not an object");
-        try {
-            engine.setAnimatedValue("posX", funcName, 0.5);
-            ADD_FAILURE() << "no exception for " << funcName;
-        } catch (const json::type_error& e) {
-            EXPECT_EQ(e.id, 305);
-        }
+        EXPECT_NO_THROW(engine.setAnimatedValue("posX", funcName, 0.5));
         const AnimationTrack& track = trackOf(engine, "posX");
-        EXPECT_EQ(track.funcName, "sinLoop");
-        EXPECT_EQ(track.funcParams, json("not an object"));
-        EXPECT_EQ(track.getValue(0), 1) << "the old motion is still in place";
+        EXPECT_EQ(track.funcName, funcName);
+        if (funcName == "sinLoop") {
+            EXPECT_EQ(track.funcParams, json("not an object")) << "the same motion stays untouched";
+        } else {
+            EXPECT_EQ(track.funcParams, json({{"speed", 0.5}}));
+        }
     }
 }
 

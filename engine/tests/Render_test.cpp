@@ -7,7 +7,7 @@
 #include "LibQorvilineWatermark.h"
 #include "LibQorvilineWatermarkImpl.h"
 #include "PixelProbe.h"
-#include "WatermarkDrawing.h"
+#include "render/TextImage.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
     // The paragraph's one-line width and height for the configured text.
     std::pair<float, float> textSize() {
         engine.syncFromAnimSet(engine.frame);
-        const auto text = qw::render::layOutText(engine);
+        const auto text = qw::render::layOutText(qw::render::frameValues(engine), *engine.impl->fontMgr);
         return {text.tw, text.th};
     }
     float step(float blobSpacing = 0) {
@@ -125,11 +125,15 @@ TEST_F(Render, NoOutputSizeLeavesAnEmptyBuffer) {
     EXPECT_GT(qw::test::maxAlpha(pixels()), 0);
 }
 
-TEST_F(Render, SizesItCannotAllocateFailWithAnException) {
-    configure({.width = 100000, .height = 10});
-    EXPECT_THROW(engine.render(), std::runtime_error);
-    configure({.fontSize = 200000});
-    EXPECT_THROW(engine.render(), std::runtime_error);
+// An output that cannot be made leaves an empty buffer; a text image that cannot be made leaves
+// the frame transparent at its size. Neither throws.
+TEST_F(Render, SizesItCannotAllocateDrawNothing) {
+    draw({});
+    EXPECT_NO_THROW(draw({.width = 100000, .height = 10}));
+    EXPECT_TRUE(engine.pixels.empty());
+    EXPECT_NO_THROW(draw({.fontSize = 200000}));
+    ASSERT_EQ(engine.pixels.size(), 600u * 300 * 4);
+    EXPECT_EQ(qw::test::maxAlpha(pixels()), 0);
 }
 
 TEST_F(Render, SingleMarkStaysInsideTheFrame) {

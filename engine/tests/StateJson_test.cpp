@@ -398,8 +398,6 @@ const std::vector<Failure> kFailures = {
     {"motion speed not number", R"({"animSet": {"t": {"isfunction": true, "funcName": "sinLoop",
                                      "funcParams": {"speed": "fast"}}}})",
      Kind::Type, 302, "type must be number, but is string"},
-    {"position params not object", R"({"animSet": {"posX": {"funcName": "randX", "funcParams": 5}}})", Kind::Type,
-     305, "cannot use operator[] with a string argument with number"},
 };
 
 TEST(StateJsonFailures, EachRaisesTheLibrarysException) {

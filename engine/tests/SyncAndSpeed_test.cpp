@@ -208,18 +208,18 @@ TEST_F(SetSpeed, ANamedTrackWithoutAMotionIsLeftAlone) {
     EXPECT_EQ(trackOf(engine, "width").keyframes.size(), 2u);
 }
 
-TEST_F(SetSpeed, ParametersThatAreNotAnObjectThrowAndChangeNothing) {
-    tracksOf(engine).addFuncTrack("posX", "linearLoop", countingMotion(), json::array({1}));
-    try {
-        engine.setSpeed(0.7);
-        ADD_FAILURE() << "no exception";
-    } catch (const json::type_error& e) {
-        EXPECT_EQ(e.id, 305);
+// Parameters that are not an object (a state document can store any value) are handed the speed
+// as an empty object would be, as the motion factories read them: the speed change goes through.
+TEST_F(SetSpeed, ParametersThatAreNotAnObjectAreTakenAsAnEmptyObject) {
+    for (const json& params : {json::array({1}), json(7), json("text"), json(true)}) {
+        SCOPED_TRACE(params.dump());
+        tracksOf(engine).addFuncTrack("posX", "linearLoop", countingMotion(), params);
+        engine.lastSpeed = -1.0f;
+        EXPECT_NO_THROW(engine.setSpeed(0.7));
+        EXPECT_EQ(engine.lastSpeed, 0.7f);
+        EXPECT_EQ(trackOf(engine, "posX").funcParams, json({{"speed", 0.7}}));
+        EXPECT_EQ(speedOf("posY"), 0.7);
     }
-    EXPECT_EQ(engine.lastSpeed, -1.0f);
-    EXPECT_EQ(engine.speed, 1.0f);
-    EXPECT_EQ(trackOf(engine, "posX").funcParams, json::array({1}));
-    EXPECT_EQ(speedOf("posY"), 0.5) << "posY comes after posX";
 }
 
 TEST_F(SetSpeed, AnUnknownMotionIsRebuiltUnderItsName) {

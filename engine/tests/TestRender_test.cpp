@@ -6,7 +6,7 @@
 #include "LibQorvilineWatermark.h"
 #include "LibQorvilineWatermarkImpl.h"
 #include "PixelProbe.h"
-#include "WatermarkDrawing.h"
+#include "render/TextImage.h"
 
 namespace {
 
@@ -149,10 +149,12 @@ TEST_F(TestRender, GridMatchesRenderWithoutSwing) {
     EXPECT_EQ(engine.pixels, rendered);
 }
 
-TEST_F(TestRender, FontSizeBeyondAnySurfaceFailsWithAnException) {
+TEST_F(TestRender, FontSizeBeyondAnySurfaceDrawsNothing) {
     configure(1, "██");
     engine.setValue("fontSize", 100000);
-    EXPECT_THROW(engine.test(), std::runtime_error);
+    EXPECT_NO_THROW(engine.test());
+    ASSERT_EQ(engine.pixels.size(), static_cast<size_t>(engine.width) * engine.height * 4);
+    EXPECT_EQ(qw::test::maxAlpha(pixels()), 0);
 }
 
 TEST_F(TestRender, StepNotAboveZeroEndsAfterOnePass) {

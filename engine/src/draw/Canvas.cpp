@@ -93,8 +93,10 @@ void rowSpan(const LevelMapping& m, int y, int& x0, int& x1) {
         x0 = x1 = 0;
         return;
     }
-    x0 = static_cast<int>(std::max(std::floor(lo) - 1, -1.0));
-    x1 = static_cast<int>(std::min(std::ceil(hi) + 2, 1e9));
+    // Clamped on both sides before the conversion: a mark far outside the surface gives bounds
+    // beyond the int range, which would not convert.
+    x0 = static_cast<int>(std::clamp(std::floor(lo) - 1, -1.0, 1e9));
+    x1 = static_cast<int>(std::clamp(std::ceil(hi) + 2, -1.0, 1e9));
 }
 
 // The mapping at device pixel (x, y) and its step along the row, in 16.16 fixed point.
@@ -136,6 +138,15 @@ void Canvas::drawImageRect(const Image& image, const Rect& dst, const Paint& pai
     const Image::Level& fineLevel = image.level(fine);
     const LevelMapping fineMap = mapLevel(fineLevel, deviceToImage);
     const LevelMapping coarseMap = mapLevel(coarseLevel, deviceToImage);
+    // Texel coordinates are stepped in 16.16 fixed point across the surface; a mapping whose
+    // coordinates could leave that range anywhere on the surface (a mark far away, or shrunk to
+    // far below a pixel) shows nothing that could be sampled, and would not convert.
+    const double reachX = surface_.width() + 1.0, reachY = surface_.height() + 1.0;
+    for (const LevelMapping* m : {&fineMap, &coarseMap}) {
+        const double farthest = std::max(std::abs(m->u0) + std::abs(m->du) * reachX + std::abs(m->uy) * reachY,
+                                         std::abs(m->v0) + std::abs(m->dv) * reachX + std::abs(m->vy) * reachY);
+        if (!(farthest < 0x1p45)) return;
+    }
     // The coarser level reaches at least as far as the finer one.
     const LevelMapping& reach = coarseWeight ? coarseMap : fineMap;
 

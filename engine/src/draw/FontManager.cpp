@@ -11,7 +11,25 @@ FontManager::State::~State() {
     if (config) FcConfigDestroy(config);
 }
 
-PangoContext* FontManager::State::newContext() const {
+PangoFontMap* FontManager::State::newFontMap() {
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    // A map without a configuration of its own reads the process's current one, which is the one
+    // the manager holds (setting it again would only clear the map's caches while it is filling them).
+    if (map && !PANGO_IS_FC_FONT_MAP(map)) {
+        g_object_unref(map);
+        return nullptr;
+    }
+    return map;
+}
+
+PangoContext* FontManager::State::newContext(const std::string& families, float size) {
+    if (faces.insert({families, size}).second && faces.size() > kMaxFaces) {
+        if (PangoFontMap* fresh = newFontMap()) {
+            g_object_unref(fontMap);
+            fontMap = fresh;
+            faces = {{families, size}};
+        }
+    }
     PangoContext* context = pango_font_map_create_context(fontMap);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -32,10 +50,8 @@ std::shared_ptr<FontManager> FontManager::create() {
     // one per engine would read all configuration files and the font cache again each time.
     state->config = FcConfigReference(nullptr);
     if (!state->config) return nullptr;
-    state->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    // A map without a configuration of its own reads the process's current one, which is the one
-    // above (setting it again would only clear the map's caches while it is filling them).
-    if (!state->fontMap || !PANGO_IS_FC_FONT_MAP(state->fontMap)) return nullptr;
+    state->fontMap = State::newFontMap();
+    if (!state->fontMap) return nullptr;
     return std::shared_ptr<FontManager>(new FontManager(std::move(state)));
 }
 

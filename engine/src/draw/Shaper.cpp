@@ -19,6 +19,8 @@ std::optional<Rect> Shaper::shape(std::string_view text, float size, float width
     pango_context_set_base_dir(pango_layout_get_context(layout.get()), PANGO_DIRECTION_LTR);
     pango_layout_set_auto_dir(layout.get(), FALSE);
     pango_layout_context_changed(layout.get());
+    // Lines break between words only: a word wider than the width stays whole on its own line.
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
     pango_layout_set_width(layout.get(), wrapWidthUnits(width));
     PangoRectangle ink;
     pango_layout_get_extents(layout.get(), &ink, nullptr);

@@ -21,7 +21,8 @@ public:
     Shaper(const Shaper&) = delete;
     Shaper& operator=(const Shaper&) = delete;
 
-    // Shapes `text` at `size` pixels, left to right, wrapped at `width` (infinite: no wrapping),
+    // Shapes `text` at `size` pixels, left to right, wrapped at `width` (infinite: no wrapping)
+    // between words only (a word wider than `width` stays whole on its own line),
     // and returns the box the glyphs' ink covers with the first line's top at 0; nothing when
     // no glyph shows (empty text, size not above 0).
     std::optional<Rect> shape(std::string_view text, float size, float width) const;

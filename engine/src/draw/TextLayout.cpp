@@ -24,16 +24,21 @@ int wrapWidthUnits(float width) {
 
 LayoutHandle newTextLayout(const FontManager& fonts, const std::vector<std::string>& families, float size,
                            std::string_view text) {
-    PangoContext* context = fonts.state().newContext();
+    // The layout library reads a family name as a comma-separated list of names. A name is one
+    // family, commas included, and no installed family's name holds a comma: such a name is one
+    // that no font carries, and falls back as any unknown name does (read as a list, a name of
+    // many commas would also make the font lookup try each piece).
+    std::string familyList;
+    for (const std::string& family : families) {
+        if (family.find(',') != std::string::npos) continue;
+        if (!familyList.empty()) familyList += ',';
+        familyList += family;
+    }
+    PangoContext* context = fonts.state().newContext(familyList, size);
     LayoutHandle layout(pango_layout_new(context));
     g_object_unref(context);  // the layout holds its own reference
 
     PangoFontDescription* description = pango_font_description_new();
-    std::string familyList;
-    for (const std::string& family : families) {
-        if (!familyList.empty()) familyList += ',';
-        familyList += family;
-    }
     if (!familyList.empty()) pango_font_description_set_family(description, familyList.c_str());
     pango_font_description_set_absolute_size(description, std::max(1, toPangoUnits(size)));
     pango_layout_set_font_description(layout.get(), description);

@@ -18,7 +18,8 @@ struct GObjectUnref {
 using LayoutHandle = std::unique_ptr<PangoLayout, GObjectUnref>;
 
 // A layout of `text` (UTF-8, invalid bytes replaced; a zero byte ends it) in a fresh context of
-// the font manager, with the families in order (none: the default family), `size` pixels,
+// the font manager, with the families in order (none: the default family; a name holding a comma
+// names no installed family and is passed over), `size` pixels,
 // wrapping words then characters, not yet limited in width.
 LayoutHandle newTextLayout(const FontManager& fonts, const std::vector<std::string>& families, float size,
                            std::string_view text);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "SaturatingCast.h"
+#include "IntegerConversion.h"
 
 namespace qw::motion {
 
@@ -14,7 +14,7 @@ inline constexpr int32_t kCrawlLeg = 999999;
 // Evaluations in a leg: `evaluations / divisor`, truncated. `divisor` must be positive. A tiny
 // divisor (a speed below about 3e-8) saturates at INT32_MAX rather than overflowing the count.
 inline int32_t legLength(double evaluations, double divisor) {
-    return truncateToInt32(evaluations / divisor);
+    return saturatingInt32(evaluations / divisor);
 }
 
 struct Leg {
