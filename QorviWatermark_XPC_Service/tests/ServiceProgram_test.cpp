@@ -255,13 +255,14 @@ TEST_F(ServiceProgram, ABadSessionIsOneLineNamingTheFieldAndNoFrame) {
     EXPECT_EQ(framesIn("busy"), std::vector<std::string>{"notes.txt"});
 }
 
-TEST_F(ServiceProgram, AFrameThatFailsToRenderStopsTheRunAndKeepsTheFramesBefore) {
-    // A font size that no surface can hold makes the engine refuse the frame.
+TEST_F(ServiceProgram, AFontSizeThatNoSurfaceCanHoldDrawsNoMarkAndTheRunGoesOn) {
+    // The engine draws nothing rather than failing, so every frame is written. (A render that
+    // fails stops the run with status 1: the clip player's own tests show that with a principal
+    // that fails on purpose, since no session value makes this one fail.)
     const ProgramRun result = run(R"({"width": 32, "height": 24, "frames": 4, "output": "frames",
         "parameters": {"1006": 100, "1001": {"0": 1, "2": 1000}}})");
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("frame 2: "));
-    EXPECT_EQ(framesIn("frames"), (std::vector<std::string>{"00000.png", "00001.png"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(framesIn("frames"), (std::vector<std::string>{"00000.png", "00001.png", "00002.png", "00003.png"}));
 }
 
 }  // namespace
