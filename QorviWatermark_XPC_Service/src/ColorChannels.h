@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
-// Truncation toward zero into 32 bits. Where the result does not fit (NaN, infinities, huge
-// values) the conversion instruction of the x86-64 machines this effect first ran on yields
-// INT32_MIN; that value is given here on purpose, instead of the undefined behaviour of a cast.
-inline int32_t truncateToInt32(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
+#include "IntegerConversion.h"
 
 // A colour channel from 0 to 1 as a byte: the low 8 bits of trunc(channel x 255), unclamped,
 // so 0.5 gives 127 and 2.0 gives 254.
 inline uint8_t channelByte(double channel) {
-    return static_cast<uint8_t>(truncateToInt32(channel * 255.0) & 0xFF);
+    return static_cast<uint8_t>(qw::int32OrMin(channel * 255.0) & 0xFF);
 }
 
 // A byte back as a channel. The division is done in single precision on purpose: 178 reads back

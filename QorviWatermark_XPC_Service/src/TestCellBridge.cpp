@@ -56,7 +56,7 @@ void TestCellBridge::setfontName(const std::optional<std::string>& name) {
 
 void TestCellBridge::setfontSize(int32_t fontSize) { setStatic(WatermarkParam::FontSize, fontSize); }
 
-int32_t TestCellBridge::getFontSize() const { return truncateToInt32(_engine->fontSize); }
+int32_t TestCellBridge::getFontSize() const { return qw::int32OrMin(_engine->fontSize); }
 
 void TestCellBridge::setWidth(int32_t width) { setStatic(WatermarkParam::Width, width); }
 

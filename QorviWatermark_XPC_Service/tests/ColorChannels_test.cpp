@@ -29,7 +29,7 @@ TEST(ColorChannels, TruncatesTowardZeroAndGivesInt32MinWhereNothingFits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(truncateToInt32(c.value), c.expected);
+        EXPECT_EQ(qw::int32OrMin(c.value), c.expected);
     }
 }
 

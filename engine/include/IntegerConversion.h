@@ -4,6 +4,7 @@
 //
 //   saturatingInt32(3e10)   == INT32_MAX      // toward zero, then clamped to the range
 //   lowBits<uint8_t>(300.5) == 44             // toward zero, then the low bits, as integers wrap
+//   int32OrMin(3e10)        == INT32_MIN      // toward zero; what does not fit gives INT32_MIN
 #pragma once
 
 #include <cmath>
@@ -32,6 +33,14 @@ Int lowBits(double value) {
     // Within (-2^32, 2^32) the int64 conversion is exact and keeps the low 32 bits.
     const double low = std::fmod(std::trunc(value), 4294967296.0);
     return static_cast<Int>(static_cast<int64_t>(low));
+}
+
+// Truncates toward zero inside the int32_t range; anything else (NaN, infinities, huge values)
+// gives INT32_MIN, which is what the x86-64 conversion instruction yields there. The effect service
+// converts its colour channels and font sizes by this rule, as the machines it first ran on did.
+inline int32_t int32OrMin(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
 }
 
 }  // namespace qw
