@@ -6,9 +6,13 @@
 //   service_render_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // The counters "items" and "bridges" count the device cache's items and bridges after the
-// measured frames: a render at a known GPU, format and scale adds none.
+// measured frames: a render at a known GPU, format and scale adds none. "cpu_ms" is the CPU time of
+// the whole process (every thread) per frame, a steadier figure than the wall-clock time on a
+// machine that other work shares.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <string>
@@ -24,6 +28,13 @@
 #include "TestCellBridge.h"
 
 namespace {
+
+// CPU time of every thread of the process so far, in milliseconds.
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
@@ -98,6 +109,7 @@ void serviceRender(benchmark::State& state, uint32_t layout, OSType format) {
     const size_t items = cache.deviceCaches().size();
     const size_t bridges = cache.bridgeKeys().size();
     int64_t frame = 1;
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         if (!plugIn.renderDestinationImage(destination, {source}, pluginState, CMTimeMake(frame++, 30), &error)) {
             state.SkipWithError(error->localizedDescription().c_str());
@@ -105,6 +117,7 @@ void serviceRender(benchmark::State& state, uint32_t layout, OSType format) {
         }
         benchmark::ClobberMemory();
     }
+    state.counters["cpu_ms"] = benchmark::Counter(processCpuMilliseconds() - cpuBefore, benchmark::Counter::kAvgIterations);
     state.counters["items"] = static_cast<double>(cache.deviceCaches().size());
     state.counters["bridges"] = static_cast<double>(cache.bridgeKeys().size());
     if (cache.deviceCaches().size() != items || cache.bridgeKeys().size() != bridges)
@@ -139,11 +152,13 @@ void engineRender(benchmark::State& state, uint32_t layout) {
     bridge.width();
     bridge.pixelData();  // the first frame allocates the buffer and loads the fonts
     int32_t frame = 1;
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         bridge.setFrame(frame++);
         benchmark::DoNotOptimize(bridge.pixelData());
         benchmark::ClobberMemory();
     }
+    state.counters["cpu_ms"] = benchmark::Counter(processCpuMilliseconds() - cpuBefore, benchmark::Counter::kAvgIterations);
 }
 
 const bool kRegistered = [] {

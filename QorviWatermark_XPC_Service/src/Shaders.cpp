@@ -11,7 +11,9 @@
 #include "Shaders.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Foundation/NSBundle.h"
@@ -36,7 +38,17 @@ uint64_t transparentRunEnd(const MTLTexture* mark, uint64_t x, uint64_t y, uint6
     if (mark->bytesPerPixel() == 4) {
         const uint8_t* row = mark->rowBytes(y);
         const uint64_t markEnd = std::min(limit, mark->width());
-        // Two pixels at a time while both are clear, then one at a time.
+        // Sixteen pixels at a time while all are clear (a loop the compiler makes vector code of),
+        // then two at a time, then one at a time.
+        for (; x + 16 <= markEnd; x += 16) {
+            uint64_t any = 0;
+            for (size_t word = 0; word < 8; ++word) {
+                uint64_t pair;
+                std::memcpy(&pair, row + x * 4 + word * 8, sizeof pair);
+                any |= pair;
+            }
+            if (any != 0) break;
+        }
         for (; x + 2 <= markEnd; x += 2) {
             uint64_t pair;
             std::memcpy(&pair, row + x * 4, sizeof pair);
@@ -53,6 +65,19 @@ uint64_t transparentRunEnd(const MTLTexture* mark, uint64_t x, uint64_t y, uint6
     return x;
 }
 
+// Source-over of one mark pixel onto one source pixel, all three 8-bit BGRA: the same arithmetic
+// as through readPixel and writePixel, with the channel values looked up rather than divided.
+void compositeBgra(const uint8_t* source, const uint8_t* mark, uint8_t* out) {
+    static const std::array<float, 256> kValues = [] {
+        std::array<float, 256> values{};
+        for (size_t byte = 0; byte < values.size(); ++byte) values[byte] = MTLUnorm8ToFloat(static_cast<uint8_t>(byte));
+        return values;
+    }();
+    const float keep = 1.0f - kValues[mark[3]];
+    for (size_t channel = 0; channel < 4; ++channel)
+        out[channel] = MTLFloatToUnorm8(kValues[mark[channel]] + kValues[source[channel]] * keep);
+}
+
 void watermarkOverlay(const MTLKernelInvocation& invocation) {
     const MTLTexture* source = invocation.bindings.texture(0);
     const MTLTexture* mark = invocation.bindings.texture(1);
@@ -60,11 +85,17 @@ void watermarkOverlay(const MTLKernelInvocation& invocation) {
     if (!overlay) return;
     const MTLSize& group = invocation.threadgroupPositionInGrid;
     const MTLSize& threads = invocation.threadsPerThreadgroup;
+    // The call runs `threadgroupCount` threadgroups side by side: their pixels make one band.
     const uint64_t x0 = group.width * threads.width, y0 = group.height * threads.height;
     // Threads outside the overlay (the grid is larger than it) write nothing.
-    const uint64_t x1 = std::min(overlay->width(), x0 + threads.width);
+    const uint64_t span = invocation.threadgroupCount > UINT64_MAX / std::max<uint64_t>(threads.width, 1)
+                              ? UINT64_MAX
+                              : threads.width * invocation.threadgroupCount;
+    const uint64_t x1 = std::min(overlay->width(), x0 + std::min(span, UINT64_MAX - x0));
     const uint64_t y1 = std::min(overlay->height(), y0 + threads.height);
     const bool sameFormat = source && source->pixelFormat() == overlay->pixelFormat();
+    const bool allBgra = sameFormat && mark && overlay->pixelFormat() == MTLPixelFormatBGRA8Unorm &&
+                         mark->pixelFormat() == MTLPixelFormatBGRA8Unorm;
     const size_t pixelSize = overlay->bytesPerPixel();
     for (uint64_t y = y0; y < y1; ++y) {
         uint64_t x = x0;
@@ -77,6 +108,11 @@ void watermarkOverlay(const MTLKernelInvocation& invocation) {
                 std::memcpy(overlay->rowBytes(y) + x * pixelSize, source->rowBytes(y) + x * pixelSize,
                             (end - x) * pixelSize);
                 x = end;
+                continue;
+            }
+            if (allBgra && sourceInside && inside(mark, x, y)) {
+                compositeBgra(source->rowBytes(y) + x * 4, mark->rowBytes(y) + x * 4, overlay->rowBytes(y) + x * 4);
+                ++x;
                 continue;
             }
             const MTLFloat4 s = sourceInside ? source->readPixel(x, y) : MTLFloat4{};
@@ -159,7 +195,7 @@ void fragmentShader(const MTLFragmentSpan& span) {
 std::shared_ptr<NSBundle> serviceBundle() { return NSBundle::bundleForClass("QorviWatermarkPlugIn"); }
 
 void registerWatermarkShaders(const std::string& bundlePath) {
-    MTLRegisterLibraryFunction(bundlePath, "watermarkOverlay", MTLKernelFunction(watermarkOverlay));
+    MTLRegisterLibraryFunction(bundlePath, "watermarkOverlay", MTLKernelRunFunction{watermarkOverlay});
     MTLRegisterLibraryFunction(bundlePath, "vertexShader", MTLVertexFunction(vertexShader));
-    MTLRegisterLibraryFunction(bundlePath, "fragmentShader", MTLFragmentFunction(fragmentShader));
+    MTLRegisterLibraryFunction(bundlePath, "fragmentShader", MTLOpaqueFragmentFunction{fragmentShader});
 }

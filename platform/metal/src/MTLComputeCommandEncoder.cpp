@@ -30,6 +30,11 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize thre
         mtl_detail::parallelFor(rows, [&](size_t row) {
             const uint64_t y = row % groups.height;
             const uint64_t z = row / groups.height;
+            if (pipeline->runsRows()) {
+                if (groups.width > 0)
+                    pipeline->kernel()(MTLKernelInvocation{bindings, MTLSize{0, y, z}, threads, groups.width});
+                return;
+            }
             for (uint64_t x = 0; x < groups.width; ++x)
                 pipeline->kernel()(MTLKernelInvocation{bindings, MTLSize{x, y, z}, threads});
         });

@@ -62,6 +62,16 @@ const Body* functionOfKind(const std::shared_ptr<MTLFunction>& function, const c
     return body;
 }
 
+// The same for a kind that may also come wrapped (an MTLKernelRunFunction for a kernel, say);
+// `wrapped` tells which it was.
+template <class Body, class Wrapped>
+const Body* functionOfKind(const std::shared_ptr<MTLFunction>& function, const char* role, NSErrorPtr* error,
+                           bool* wrapped) {
+    const auto* outer = function ? std::get_if<Wrapped>(&function->body()) : nullptr;
+    *wrapped = outer && outer->body;
+    return *wrapped ? &outer->body : functionOfKind<Body>(function, role, error);
+}
+
 }  // namespace
 
 MTLDevice::MTLDevice(MTLDeviceDescription description)
@@ -111,7 +121,9 @@ std::shared_ptr<MTLRenderPipelineState> MTLDevice::newRenderPipelineStateWithDes
     const MTLRenderPipelineDescriptor& descriptor, NSErrorPtr* error) {
     const auto* vertex = functionOfKind<MTLVertexFunction>(descriptor.vertexFunction, "vertex", error);
     if (!vertex) return nullptr;
-    const auto* fragment = functionOfKind<MTLFragmentFunction>(descriptor.fragmentFunction, "fragment", error);
+    bool opaque = false;
+    const auto* fragment = functionOfKind<MTLFragmentFunction, MTLOpaqueFragmentFunction>(
+        descriptor.fragmentFunction, "fragment", error, &opaque);
     if (!fragment) return nullptr;
     const MTLPixelFormat format = descriptor.colorAttachments[0].pixelFormat;
     if (!MTLPixelFormatBytesPerPixel(format)) {
@@ -125,18 +137,20 @@ std::shared_ptr<MTLRenderPipelineState> MTLDevice::newRenderPipelineStateWithDes
                                                                     descriptor.label + "\""));
         return nullptr;
     }
-    return std::make_shared<MTLRenderPipelineState>(descriptor.label, *vertex, *fragment, format);
+    return std::make_shared<MTLRenderPipelineState>(descriptor.label, *vertex, *fragment, format, opaque);
 }
 
 std::shared_ptr<MTLComputePipelineState> MTLDevice::newComputePipelineStateWithFunction(
     const std::shared_ptr<MTLFunction>& function, NSErrorPtr* error) {
-    const auto* kernel = functionOfKind<MTLKernelFunction>(function, "kernel", error);
+    bool runsRows = false;
+    const auto* kernel = functionOfKind<MTLKernelFunction, MTLKernelRunFunction>(function, "kernel", error, &runsRows);
     if (!kernel) return nullptr;
     if (description_.failsPipelineBuilds) {
         NSSetError(error, pipelineError(kPipelineErrorInternal, "the device could not build the compute pipeline"));
         return nullptr;
     }
-    return std::make_shared<MTLComputePipelineState>(*kernel);
+    return runsRows ? std::make_shared<MTLComputePipelineState>(MTLKernelRunFunction{*kernel})
+                    : std::make_shared<MTLComputePipelineState>(*kernel);
 }
 
 std::vector<MTLDevicePtr> MTLCopyAllDevices() {

@@ -20,7 +20,8 @@ Registry& registry() {
 }  // namespace
 
 MTLFunctionType MTLFunction::functionType() const {
-    constexpr MTLFunctionType kTypes[] = {MTLFunctionTypeKernel, MTLFunctionTypeVertex, MTLFunctionTypeFragment};
+    constexpr MTLFunctionType kTypes[] = {MTLFunctionTypeKernel, MTLFunctionTypeVertex, MTLFunctionTypeFragment,
+                                          MTLFunctionTypeKernel, MTLFunctionTypeFragment};
     return kTypes[body_.index()];
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "MTLCommandErrors.h"
@@ -109,7 +112,8 @@ bool toWindow(const MTLVertexOut& vertex, const MTLViewport& viewport, Point* po
     return std::isfinite(point->x) && std::isfinite(point->y);
 }
 
-void fill(MTLTexture& texture, const MTLClearColor& clear) {
+// One row of the clear colour in the texture's format.
+std::vector<uint8_t> clearRowOf(const MTLTexture& texture, const MTLClearColor& clear) {
     const MTLFloat4 colour{static_cast<float>(clear.red), static_cast<float>(clear.green),
                            static_cast<float>(clear.blue), static_cast<float>(clear.alpha)};
     const size_t pixelSize = texture.bytesPerPixel();
@@ -117,10 +121,137 @@ void fill(MTLTexture& texture, const MTLClearColor& clear) {
     MTLStorePixel(texture.pixelFormat(), row.data(), colour);
     for (size_t filled = pixelSize; filled < row.size(); filled *= 2)
         std::memcpy(row.data() + filled, row.data(), std::min(filled, row.size() - filled));
-    mtl_detail::parallelFor((texture.height() + kRowsPerTask - 1) / kRowsPerTask, [&](size_t task) {
-        const uint64_t end = std::min<uint64_t>(texture.height(), (task + 1) * kRowsPerTask);
-        for (uint64_t y = task * kRowsPerTask; y < end; ++y) std::memcpy(texture.rowBytes(y), row.data(), row.size());
+    return row;
+}
+
+// Runs rows(first, end) for bands of rows [first, end) that cover [0, height), on the worker pool.
+void forEachBand(uint64_t height, const std::function<void(uint64_t, uint64_t)>& rows) {
+    mtl_detail::parallelFor((height + kRowsPerTask - 1) / kRowsPerTask, [&](size_t task) {
+        rows(task * kRowsPerTask, std::min<uint64_t>(height, (task + 1) * kRowsPerTask));
     });
+}
+
+void fill(MTLTexture& texture, const MTLClearColor& clear) {
+    const std::vector<uint8_t> row = clearRowOf(texture, clear);
+    forEachBand(texture.height(), [&](uint64_t first, uint64_t end) {
+        for (uint64_t y = first; y < end; ++y) std::memcpy(texture.rowBytes(y), row.data(), row.size());
+    });
+}
+
+// Runs one draw into `target`, after the pass's clear when it still has one to do; an error when
+// the draw cannot run (the clear has happened then all the same).
+NSErrorPtr draw(MTLTexture& target, const std::shared_ptr<MTLRenderPipelineState>& pipeline,
+                const MTLViewport& viewport, const MTLStageBindings& vertexBindings,
+                const MTLStageBindings& fragmentBindings, MTLPrimitiveType primitiveType, uint64_t vertexStart,
+                uint64_t vertexCount, const std::optional<MTLClearColor>& clear) {
+    // Without a pipeline, triangles or pixels to shade, the clear alone remains.
+    const auto clearOnly = [&](NSErrorPtr failure) {
+        if (clear) fill(target, *clear);
+        return failure;
+    };
+    if (!pipeline) return clearOnly(mtl_detail::invalidCommand("draw without a render pipeline"));
+    if (pipeline->colorPixelFormat() != target.pixelFormat())
+        return clearOnly(mtl_detail::invalidCommand("the render pipeline's colour format is not the attachment's"));
+    if (!std::isfinite(viewport.originX) || !std::isfinite(viewport.originY) || !std::isfinite(viewport.width) ||
+        !std::isfinite(viewport.height) || viewport.width < 0 || viewport.height < 0)
+        return clearOnly(mtl_detail::invalidCommand("the viewport is negative or not finite"));
+    if (primitiveType != MTLPrimitiveTypeTriangle && primitiveType != MTLPrimitiveTypeTriangleStrip)
+        return clearOnly(mtl_detail::invalidCommand("only triangles and triangle strips are drawn"));
+    if (vertexCount > (uint64_t{1} << 24)) return clearOnly(mtl_detail::invalidCommand("too many vertices in one draw"));
+
+    std::vector<MTLVertexOut> vertices;
+    vertices.reserve(vertexCount);
+    try {
+        for (uint64_t i = 0; i < vertexCount; ++i)
+            vertices.push_back(pipeline->vertexFunction()(static_cast<uint32_t>(vertexStart + i), vertexBindings));
+    } catch (...) {
+        clearOnly(nullptr);
+        throw;
+    }
+
+    std::vector<Triangle> triangles;
+    const auto addTriangle = [&](size_t a, size_t b, size_t c) {
+        Triangle t{};
+        const size_t corners[3] = {a, b, c};
+        for (int i = 0; i < 3; ++i) {
+            if (!toWindow(vertices[corners[i]], viewport, &t.p[i])) return;
+            t.v[i] = vertices[corners[i]].varyings;
+        }
+        t.area2 = edge(t.p[0], t.p[1], t.p[2].x, t.p[2].y);
+        if (t.area2 == 0 || !std::isfinite(t.area2)) return;
+        if (t.area2 < 0) {
+            std::swap(t.p[1], t.p[2]);
+            std::swap(t.v[1], t.v[2]);
+            t.area2 = -t.area2;
+        }
+        triangles.push_back(t);
+    };
+    if (primitiveType == MTLPrimitiveTypeTriangleStrip) {
+        for (size_t i = 0; i + 2 < vertices.size(); ++i)
+            if (i % 2 == 0) addTriangle(i, i + 1, i + 2);
+            else addTriangle(i + 1, i, i + 2);
+    } else {
+        for (size_t i = 0; i + 2 < vertices.size(); i += 3) addTriangle(i, i + 1, i + 2);
+    }
+    if (triangles.empty()) return clearOnly(nullptr);
+
+    // Pixels outside the viewport or the attachment are never drawn.
+    const auto clampTo = [](double value, uint64_t size) {
+        return static_cast<int64_t>(std::clamp(value, 0.0, static_cast<double>(size)));
+    };
+    const Clip clip{clampTo(std::ceil(viewport.originX - 0.5), target.width()),
+                    clampTo(std::ceil(viewport.originX + viewport.width - 0.5), target.width()),
+                    clampTo(std::ceil(viewport.originY - 0.5), target.height()),
+                    clampTo(std::ceil(viewport.originY + viewport.height - 0.5), target.height())};
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return clearOnly(nullptr);
+
+    std::vector<MTLVaryings> steps;
+    for (const Triangle& t : triangles) steps.push_back(stepAlongRow(t));
+    const MTLFragmentFunction& fragment = pipeline->fragmentFunction();
+    // With a clear to do, every row of the attachment is cleared, each just before it is shaded;
+    // under an opaque fragment function only the pixels that no triangle covers.
+    const std::vector<uint8_t> clearRow = clear ? clearRowOf(target, *clear) : std::vector<uint8_t>();
+    const size_t pixelSize = target.bytesPerPixel();
+    const auto clearPixels = [&](uint64_t y, int64_t x0, int64_t x1) {
+        if (x0 < x1)
+            std::memcpy(target.rowBytes(y) + static_cast<uint64_t>(x0) * pixelSize, clearRow.data(),
+                        static_cast<uint64_t>(x1 - x0) * pixelSize);
+    };
+    const auto width = static_cast<int64_t>(target.width());
+    const bool clearsGaps = clear && pipeline->opaqueFragment();
+    const int64_t firstRow = clear ? 0 : clip.y0;
+    const int64_t endRow = clear ? static_cast<int64_t>(target.height()) : clip.y1;
+    forEachBand(static_cast<uint64_t>(endRow - firstRow), [&](uint64_t bandFirst, uint64_t bandEnd) {
+        std::vector<std::pair<int64_t, int64_t>> spans(triangles.size()), covered(triangles.size());
+        for (auto y = static_cast<uint64_t>(firstRow) + bandFirst; y < static_cast<uint64_t>(firstRow) + bandEnd; ++y) {
+            const bool drawn = static_cast<int64_t>(y) >= clip.y0 && static_cast<int64_t>(y) < clip.y1;
+            for (size_t i = 0; i < triangles.size(); ++i)
+                spans[i] = drawn ? spanOfRow(triangles[i], static_cast<int64_t>(y), clip) : std::pair<int64_t, int64_t>{};
+            if (clearsGaps) {
+                std::copy(spans.begin(), spans.end(), covered.begin());
+                std::sort(covered.begin(), covered.end());
+                int64_t cursor = 0;
+                for (const auto& [x0, x1] : covered) {
+                    if (x0 >= x1) continue;
+                    clearPixels(y, cursor, x0);
+                    cursor = std::max(cursor, x1);
+                }
+                clearPixels(y, cursor, width);
+            } else if (clear) {
+                clearPixels(y, 0, width);
+            }
+            for (size_t i = 0; i < triangles.size(); ++i) {
+                const auto [x0, x1] = spans[i];
+                if (x0 >= x1) continue;
+                fragment(MTLFragmentSpan{fragmentBindings, target, y, static_cast<uint64_t>(x0),
+                                         static_cast<uint64_t>(x1),
+                                         interpolate(triangles[i], static_cast<double>(x0) + 0.5,
+                                                     static_cast<double>(y) + 0.5),
+                                         steps[i]});
+            }
+        }
+    });
+    return nullptr;
 }
 
 }  // namespace
@@ -129,12 +260,9 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
                                                  MTLRenderPassColorAttachmentDescriptor attachment)
     : buffer_(std::move(buffer)), target_(attachment.texture) {
     viewport_ = {0, 0, static_cast<double>(target_->width()), static_cast<double>(target_->height()), 0, 1};
-    if (attachment.loadAction == MTLLoadActionClear) {
-        buffer_->record([target = target_, clear = attachment.clearColor]() -> NSErrorPtr {
-            fill(*target, clear);
-            return nullptr;
-        });
-    }
+    // The clear waits for the pass's first draw, which clears each band of rows just before it
+    // shades that band (as a tiled GPU clears its tile memory), or for the end of the pass.
+    if (attachment.loadAction == MTLLoadActionClear) pendingClear_ = attachment.clearColor;
 }
 
 void MTLRenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index) {
@@ -156,83 +284,25 @@ void MTLRenderCommandEncoder::setFragmentTexture(std::shared_ptr<MTLTexture> tex
 void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitiveType, uint64_t vertexStart,
                                              uint64_t vertexCount) {
     if (ended_) return;
+    std::optional<MTLClearColor> clear = std::exchange(pendingClear_, std::nullopt);
     buffer_->record([target = target_, pipeline = pipeline_, viewport = viewport_, vertexBindings = vertexBindings_,
-                     fragmentBindings = fragmentBindings_, primitiveType, vertexStart, vertexCount]() -> NSErrorPtr {
-        if (!pipeline) return mtl_detail::invalidCommand("draw without a render pipeline");
-        if (pipeline->colorPixelFormat() != target->pixelFormat())
-            return mtl_detail::invalidCommand("the render pipeline's colour format is not the attachment's");
-        if (!std::isfinite(viewport.originX) || !std::isfinite(viewport.originY) || !std::isfinite(viewport.width) ||
-            !std::isfinite(viewport.height) || viewport.width < 0 || viewport.height < 0)
-            return mtl_detail::invalidCommand("the viewport is negative or not finite");
-        if (primitiveType != MTLPrimitiveTypeTriangle && primitiveType != MTLPrimitiveTypeTriangleStrip)
-            return mtl_detail::invalidCommand("only triangles and triangle strips are drawn");
-        if (vertexCount > (uint64_t{1} << 24)) return mtl_detail::invalidCommand("too many vertices in one draw");
-
-        std::vector<MTLVertexOut> vertices;
-        vertices.reserve(vertexCount);
-        for (uint64_t i = 0; i < vertexCount; ++i)
-            vertices.push_back(pipeline->vertexFunction()(static_cast<uint32_t>(vertexStart + i), vertexBindings));
-
-        std::vector<Triangle> triangles;
-        const auto addTriangle = [&](size_t a, size_t b, size_t c) {
-            Triangle t{};
-            const size_t corners[3] = {a, b, c};
-            for (int i = 0; i < 3; ++i) {
-                if (!toWindow(vertices[corners[i]], viewport, &t.p[i])) return;
-                t.v[i] = vertices[corners[i]].varyings;
-            }
-            t.area2 = edge(t.p[0], t.p[1], t.p[2].x, t.p[2].y);
-            if (t.area2 == 0 || !std::isfinite(t.area2)) return;
-            if (t.area2 < 0) {
-                std::swap(t.p[1], t.p[2]);
-                std::swap(t.v[1], t.v[2]);
-                t.area2 = -t.area2;
-            }
-            triangles.push_back(t);
-        };
-        if (primitiveType == MTLPrimitiveTypeTriangleStrip) {
-            for (size_t i = 0; i + 2 < vertices.size(); ++i)
-                if (i % 2 == 0) addTriangle(i, i + 1, i + 2);
-                else addTriangle(i + 1, i, i + 2);
-        } else {
-            for (size_t i = 0; i + 2 < vertices.size(); i += 3) addTriangle(i, i + 1, i + 2);
-        }
-        if (triangles.empty()) return nullptr;
-
-        // Pixels outside the viewport or the attachment are never drawn.
-        const auto clampTo = [](double value, uint64_t size) {
-            return static_cast<int64_t>(std::clamp(value, 0.0, static_cast<double>(size)));
-        };
-        const Clip clip{clampTo(std::ceil(viewport.originX - 0.5), target->width()),
-                        clampTo(std::ceil(viewport.originX + viewport.width - 0.5), target->width()),
-                        clampTo(std::ceil(viewport.originY - 0.5), target->height()),
-                        clampTo(std::ceil(viewport.originY + viewport.height - 0.5), target->height())};
-        if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return nullptr;
-
-        std::vector<MTLVaryings> steps;
-        for (const Triangle& t : triangles) steps.push_back(stepAlongRow(t));
-        const uint64_t rows = static_cast<uint64_t>(clip.y1 - clip.y0);
-        const MTLFragmentFunction& fragment = pipeline->fragmentFunction();
-        mtl_detail::parallelFor((rows + kRowsPerTask - 1) / kRowsPerTask, [&](size_t task) {
-            const int64_t first = clip.y0 + static_cast<int64_t>(task * kRowsPerTask);
-            const int64_t end = std::min<int64_t>(clip.y1, first + static_cast<int64_t>(kRowsPerTask));
-            for (int64_t y = first; y < end; ++y)
-                for (size_t i = 0; i < triangles.size(); ++i) {
-                    const auto [x0, x1] = spanOfRow(triangles[i], y, clip);
-                    if (x0 >= x1) continue;
-                    fragment(MTLFragmentSpan{fragmentBindings, *target, static_cast<uint64_t>(y),
-                                             static_cast<uint64_t>(x0), static_cast<uint64_t>(x1),
-                                             interpolate(triangles[i], static_cast<double>(x0) + 0.5,
-                                                         static_cast<double>(y) + 0.5),
-                                             steps[i]});
-                }
-        });
-        return nullptr;
+                     fragmentBindings = fragmentBindings_, primitiveType, vertexStart, vertexCount,
+                     clear]() -> NSErrorPtr {
+        return draw(*target, pipeline, viewport, vertexBindings, fragmentBindings, primitiveType, vertexStart,
+                    vertexCount, clear);
     });
 }
 
 void MTLRenderCommandEncoder::endEncoding() {
     if (ended_) return;
     ended_ = true;
+    // A pass without a draw still clears its attachment.
+    if (pendingClear_) {
+        buffer_->record([target = target_, clear = *pendingClear_]() -> NSErrorPtr {
+            fill(*target, clear);
+            return nullptr;
+        });
+        pendingClear_.reset();
+    }
     buffer_->encoderEnded();
 }

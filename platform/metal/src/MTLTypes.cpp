@@ -15,13 +15,6 @@ constexpr FormatInfo kFormats[] = {
     {MTLPixelFormatRGBA32Float, kCVPixelFormatType_128RGBAFloat, 16},
 };
 
-uint8_t toUnorm8(float value) {
-    // NaN and everything below 0 give 0.
-    if (!(value > 0.0f)) return 0;
-    if (value >= 1.0f) return 255;
-    return static_cast<uint8_t>(value * 255.0f + 0.5f);
-}
-
 }  // namespace
 
 std::optional<size_t> MTLPixelFormatBytesPerPixel(MTLPixelFormat format) {
@@ -86,7 +79,7 @@ MTLFloat4 MTLLoadPixel(MTLPixelFormat format, const void* pixel) {
     switch (format) {
     case MTLPixelFormatBGRA8Unorm: {
         const auto* p = static_cast<const uint8_t*>(pixel);
-        return {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
+        return {MTLUnorm8ToFloat(p[2]), MTLUnorm8ToFloat(p[1]), MTLUnorm8ToFloat(p[0]), MTLUnorm8ToFloat(p[3])};
     }
     case MTLPixelFormatRGBA16Float: {
         uint16_t h[4];
@@ -107,10 +100,10 @@ void MTLStorePixel(MTLPixelFormat format, void* pixel, MTLFloat4 colour) {
     switch (format) {
     case MTLPixelFormatBGRA8Unorm: {
         auto* p = static_cast<uint8_t*>(pixel);
-        p[0] = toUnorm8(colour.b);
-        p[1] = toUnorm8(colour.g);
-        p[2] = toUnorm8(colour.r);
-        p[3] = toUnorm8(colour.a);
+        p[0] = MTLFloatToUnorm8(colour.b);
+        p[1] = MTLFloatToUnorm8(colour.g);
+        p[2] = MTLFloatToUnorm8(colour.r);
+        p[3] = MTLFloatToUnorm8(colour.a);
         return;
     }
     case MTLPixelFormatRGBA16Float: {

@@ -21,10 +21,14 @@ class MTLTexture;
 class MTLComputePipelineState {
 public:
     explicit MTLComputePipelineState(MTLKernelFunction kernel) : kernel_(std::move(kernel)) {}
+    explicit MTLComputePipelineState(MTLKernelRunFunction kernel) : kernel_(std::move(kernel.body)), runs_(true) {}
     const MTLKernelFunction& kernel() const { return kernel_; }
+    // The kernel takes whole rows of threadgroups in one call.
+    bool runsRows() const { return runs_; }
 
 private:
     MTLKernelFunction kernel_;
+    bool runs_ = false;
 };
 
 class MTLComputeCommandEncoder {

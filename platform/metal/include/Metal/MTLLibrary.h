@@ -5,7 +5,9 @@
 //   auto library = device->newDefaultLibraryWithBundle(bundle, &error);
 //   auto kernel = library->newFunctionWithName("watermarkOverlay");
 //
-// Kernel functions run once per threadgroup and walk its threads themselves. Vertex functions
+// Kernel functions run once per threadgroup and walk its threads themselves; a kernel registered as
+// an MTLKernelRunFunction is handed a whole row of threadgroups at once instead (as a driver batches
+// the threadgroups of one core), and must do exactly what it would do for each of them. Vertex functions
 // run once per vertex. Fragment functions colour one span of pixels of one row at a time and store
 // the colours into colour attachment 0 themselves (store with MTLTexture::writePixel; a fragment
 // function whose colours are texels of a texture of the attachment's format may copy them as they
@@ -46,8 +48,15 @@ struct MTLKernelInvocation {
     const MTLStageBindings& bindings;
     MTLSize threadgroupPositionInGrid;
     MTLSize threadsPerThreadgroup;
+    // The threadgroups from threadgroupPositionInGrid on along x that this call runs; more than one
+    // only for an MTLKernelRunFunction.
+    uint64_t threadgroupCount = 1;
 };
 using MTLKernelFunction = std::function<void(const MTLKernelInvocation&)>;
+// A kernel function that runs consecutive threadgroups of one row in a single call.
+struct MTLKernelRunFunction {
+    MTLKernelFunction body;
+};
 
 using MTLVaryings = std::array<float, 4>;
 struct MTLVertexOut {
@@ -65,8 +74,15 @@ struct MTLFragmentSpan {
     MTLVaryings varyingsStep;  // change from one pixel to the next one on the right
 };
 using MTLFragmentFunction = std::function<void(const MTLFragmentSpan&)>;
+// A fragment function that stores a colour into every pixel of each span it gets and never reads
+// colour attachment 0 (a pipeline without blending): a pass's clear of the pixels it draws can never
+// show, so the device leaves those pixels out of the clear.
+struct MTLOpaqueFragmentFunction {
+    MTLFragmentFunction body;
+};
 
-using MTLFunctionBody = std::variant<MTLKernelFunction, MTLVertexFunction, MTLFragmentFunction>;
+using MTLFunctionBody = std::variant<MTLKernelFunction, MTLVertexFunction, MTLFragmentFunction, MTLKernelRunFunction,
+                                     MTLOpaqueFragmentFunction>;
 
 enum MTLFunctionType : uint64_t { MTLFunctionTypeVertex = 1, MTLFunctionTypeFragment = 2, MTLFunctionTypeKernel = 3 };
 

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Metal/MTLLibrary.h"
@@ -48,20 +49,23 @@ struct MTLRenderPipelineDescriptor {
 
 class MTLRenderPipelineState {
 public:
+    // `opaqueFragment`: the fragment function came as an MTLOpaqueFragmentFunction.
     MTLRenderPipelineState(std::string label, MTLVertexFunction vertex, MTLFragmentFunction fragment,
-                           MTLPixelFormat colorPixelFormat)
+                           MTLPixelFormat colorPixelFormat, bool opaqueFragment = false)
         : label_(std::move(label)), vertex_(std::move(vertex)), fragment_(std::move(fragment)),
-          colorPixelFormat_(colorPixelFormat) {}
+          colorPixelFormat_(colorPixelFormat), opaqueFragment_(opaqueFragment) {}
     const std::string& label() const { return label_; }
     const MTLVertexFunction& vertexFunction() const { return vertex_; }
     const MTLFragmentFunction& fragmentFunction() const { return fragment_; }
     MTLPixelFormat colorPixelFormat() const { return colorPixelFormat_; }
+    bool opaqueFragment() const { return opaqueFragment_; }
 
 private:
     std::string label_;
     MTLVertexFunction vertex_;
     MTLFragmentFunction fragment_;
     MTLPixelFormat colorPixelFormat_;
+    bool opaqueFragment_;
 };
 
 struct MTLRenderPassColorAttachmentDescriptor {
@@ -99,5 +103,7 @@ private:
     MTLViewport viewport_;
     MTLStageBindings vertexBindings_;
     MTLStageBindings fragmentBindings_;
+    // The pass's clear until a draw or the end of the pass does it.
+    std::optional<MTLClearColor> pendingClear_;
     bool ended_ = false;
 };

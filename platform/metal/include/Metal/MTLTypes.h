@@ -76,6 +76,15 @@ struct MTLFloat4 {
 uint16_t MTLFloatToHalf(float value);
 float MTLHalfToFloat(uint16_t half);
 
+// An 8-bit unorm channel as a float (byte / 255), and a float as an 8-bit channel: clamped to 0..1
+// (NaN gives 0) and rounded to the nearest of the 256 steps.
+inline float MTLUnorm8ToFloat(uint8_t byte) { return static_cast<float>(byte) / 255.0f; }
+inline uint8_t MTLFloatToUnorm8(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 1.0f) return 255;
+    return static_cast<uint8_t>(value * 255.0f + 0.5f);
+}
+
 // One pixel of `format` at `pixel` as r, g, b, a (8-bit channels become channel / 255).
 MTLFloat4 MTLLoadPixel(MTLPixelFormat format, const void* pixel);
 // Stores a colour as one pixel of `format`: 8-bit channels are clamped to 0..1 and rounded to
