@@ -32,6 +32,12 @@ bool isTransparent(const MTLTexture* mark, uint64_t x, uint64_t y) {
     return std::all_of(pixel, pixel + mark->bytesPerPixel(), [](uint8_t byte) { return byte == 0; });
 }
 
+bool isClearBgra(const uint8_t* pixel) {
+    uint32_t bits;
+    std::memcpy(&bits, pixel, sizeof bits);
+    return bits == 0;
+}
+
 // The end of the run of transparent mark pixels on row y that starts at x, at most `limit`.
 uint64_t transparentRunEnd(const MTLTexture* mark, uint64_t x, uint64_t y, uint64_t limit) {
     if (!mark || y >= mark->height()) return limit;
@@ -54,28 +60,65 @@ uint64_t transparentRunEnd(const MTLTexture* mark, uint64_t x, uint64_t y, uint6
             std::memcpy(&pair, row + x * 4, sizeof pair);
             if (pair != 0) break;
         }
-        for (; x < markEnd; ++x) {
-            uint32_t bits;
-            std::memcpy(&bits, row + x * 4, sizeof bits);
-            if (bits != 0) return x;
-        }
+        for (; x < markEnd; ++x)
+            if (!isClearBgra(row + x * 4)) return x;
         return limit;  // beyond the mark nothing is drawn
     }
     while (x < limit && isTransparent(mark, x, y)) ++x;
     return x;
 }
 
-// Source-over of one mark pixel onto one source pixel, all three 8-bit BGRA: the same arithmetic
-// as through readPixel and writePixel, with the channel values looked up rather than divided.
-void compositeBgra(const uint8_t* source, const uint8_t* mark, uint8_t* out) {
+// The channel values of 8-bit unorm bytes, looked up rather than divided.
+const std::array<float, 256>& unormValues() {
     static const std::array<float, 256> kValues = [] {
         std::array<float, 256> values{};
         for (size_t byte = 0; byte < values.size(); ++byte) values[byte] = MTLUnorm8ToFloat(static_cast<uint8_t>(byte));
         return values;
     }();
-    const float keep = 1.0f - kValues[mark[3]];
+    return kValues;
+}
+
+// Source-over of one 8-bit BGRA mark pixel onto one source pixel, into one overlay pixel of the
+// source's format: the same arithmetic as through readPixel and writePixel, without their
+// dispatch on the format.
+using CompositePixel = void (*)(const uint8_t* source, const uint8_t* mark, uint8_t* out);
+
+void compositeBgra(const uint8_t* source, const uint8_t* mark, uint8_t* out) {
+    const std::array<float, 256>& value = unormValues();
+    const float keep = 1.0f - value[mark[3]];
     for (size_t channel = 0; channel < 4; ++channel)
-        out[channel] = MTLFloatToUnorm8(kValues[mark[channel]] + kValues[source[channel]] * keep);
+        out[channel] = MTLFloatToUnorm8(value[mark[channel]] + value[source[channel]] * keep);
+}
+
+void compositeHalf(const uint8_t* source, const uint8_t* mark, uint8_t* out) {
+    const std::array<float, 256>& value = unormValues();
+    const float colour[4] = {value[mark[2]], value[mark[1]], value[mark[0]], value[mark[3]]};  // r, g, b, a
+    const float keep = 1.0f - colour[3];
+    uint16_t halves[4];
+    std::memcpy(halves, source, sizeof halves);
+    for (size_t channel = 0; channel < 4; ++channel)
+        halves[channel] = MTLFloatToHalf(colour[channel] + MTLHalfToFloat(halves[channel]) * keep);
+    std::memcpy(out, halves, sizeof halves);
+}
+
+struct PixelCompositor {
+    MTLPixelFormat format;  // of source and overlay
+    CompositePixel composite;
+};
+constexpr PixelCompositor kCompositors[] = {
+    {MTLPixelFormatBGRA8Unorm, compositeBgra},
+    {MTLPixelFormatRGBA16Float, compositeHalf},
+};
+
+// The compositor for a source and overlay of one format under an 8-bit BGRA mark; nothing for
+// other textures, which take the general way.
+CompositePixel compositorFor(const MTLTexture* source, const MTLTexture* mark, const MTLTexture& overlay) {
+    if (!source || !mark || source->pixelFormat() != overlay.pixelFormat() ||
+        mark->pixelFormat() != MTLPixelFormatBGRA8Unorm)
+        return nullptr;
+    for (const PixelCompositor& compositor : kCompositors)
+        if (compositor.format == overlay.pixelFormat()) return compositor.composite;
+    return nullptr;
 }
 
 void watermarkOverlay(const MTLKernelInvocation& invocation) {
@@ -94,8 +137,7 @@ void watermarkOverlay(const MTLKernelInvocation& invocation) {
     const uint64_t x1 = std::min(overlay->width(), x0 + std::min(span, UINT64_MAX - x0));
     const uint64_t y1 = std::min(overlay->height(), y0 + threads.height);
     const bool sameFormat = source && source->pixelFormat() == overlay->pixelFormat();
-    const bool allBgra = sameFormat && mark && overlay->pixelFormat() == MTLPixelFormatBGRA8Unorm &&
-                         mark->pixelFormat() == MTLPixelFormatBGRA8Unorm;
+    const CompositePixel composite = compositorFor(source, mark, *overlay);
     const size_t pixelSize = overlay->bytesPerPixel();
     for (uint64_t y = y0; y < y1; ++y) {
         uint64_t x = x0;
@@ -110,9 +152,16 @@ void watermarkOverlay(const MTLKernelInvocation& invocation) {
                 x = end;
                 continue;
             }
-            if (allBgra && sourceInside && inside(mark, x, y)) {
-                compositeBgra(source->rowBytes(y) + x * 4, mark->rowBytes(y) + x * 4, overlay->rowBytes(y) + x * 4);
-                ++x;
+            if (composite && sourceInside && inside(mark, x, y)) {
+                // The run of mark pixels that are not clear, up to the end of the source or the mark.
+                const uint64_t runLimit = std::min({x1, source->width(), mark->width()});
+                const uint8_t* sourceRow = source->rowBytes(y);
+                const uint8_t* markRow = mark->rowBytes(y);
+                uint8_t* overlayRow = overlay->rowBytes(y);
+                do {
+                    composite(sourceRow + x * pixelSize, markRow + x * 4, overlayRow + x * pixelSize);
+                    ++x;
+                } while (x < runLimit && !isClearBgra(markRow + x * 4));
                 continue;
             }
             const MTLFloat4 s = sourceInside ? source->readPixel(x, y) : MTLFloat4{};

@@ -22,7 +22,10 @@
 // Draws rasterise triangles (lists and strips) into colour attachment 0: a pixel belongs to a
 // triangle when its centre lies inside it; a centre on an edge shared by two triangles belongs to
 // exactly one of them. Window coordinates put y = 0 at the top row, as clip-space y = 1 maps to the
-// viewport's top. Rows are shaded in parallel on the worker pool.
+// viewport's top. Rows are shaded in parallel on the worker pool. A pass's clear is done by its
+// first draw, each band of rows just before the band is shaded (or at the end of a pass without a
+// draw); under an opaque fragment function (MTLLibrary.h) the pixels the draw covers are left out
+// of it, since the draw overwrites every one of them.
 #pragma once
 
 #include <array>
