@@ -3,7 +3,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,13 +101,50 @@ Pattern matchFamily(const std::string& name) {
 NSFont::NSFont(std::string familyName, std::string fontName, double pointSize)
     : familyName_(std::move(familyName)), fontName_(std::move(fontName)), pointSize_(pointSize) {}
 
-std::optional<NSFont> NSFont::fontWithName(const std::string& name, double size) {
-    // fontconfig takes C strings: a name with a NUL in it would be looked up cut short.
-    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+namespace {
 
+// Family and PostScript name of the face found for a name; nothing when none is.
+using Found = std::optional<std::pair<std::string, std::string>>;
+
+Found lookUp(const std::string& name) {
     Pattern face = listFirst(FC_POSTSCRIPT_NAME, name);
     if (!face) face = listFirst(FC_FULLNAME, name);
     if (!face) face = matchFamily(name);
     if (!face) return std::nullopt;
-    return NSFont(stringOf(face.get(), FC_FAMILY), stringOf(face.get(), FC_POSTSCRIPT_NAME), size);
+    return std::make_pair(stringOf(face.get(), FC_FAMILY), stringOf(face.get(), FC_POSTSCRIPT_NAME));
+}
+
+// The effect asks for its font by name on every frame, and a lookup walks the whole font list:
+// answers are kept for the life of the process (the installed fonts do not change under a running
+// effect). Bounded, so that a caller cycling through names cannot grow it without end.
+class LookupCache {
+public:
+    Found find(const std::string& name) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto it = found_.find(name); it != found_.end()) return it->second;
+        }
+        Found found = lookUp(name);
+        const std::lock_guard lock(mutex_);
+        if (found_.size() >= kMaxNames) found_.clear();
+        found_.emplace(name, found);
+        return found;
+    }
+
+private:
+    static constexpr size_t kMaxNames = 256;
+    std::mutex mutex_;
+    std::map<std::string, Found> found_;
+};
+
+}  // namespace
+
+std::optional<NSFont> NSFont::fontWithName(const std::string& name, double size) {
+    // fontconfig takes C strings: a name with a NUL in it would be looked up cut short.
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+
+    static LookupCache cache;
+    const Found found = cache.find(name);
+    if (!found) return std::nullopt;
+    return NSFont(found->first, found->second, size);
 }
