@@ -4,6 +4,7 @@
 #include "AppKit/NSException.h"
 #include "AppKit/NSPopUpButton.h"
 #include "AppKit/NSTextField.h"
+#include "Foundation/StandardOutput.h"
 #include "JsonResource.h"
 
 #include <nlohmann/json.hpp>
@@ -37,13 +38,6 @@ std::mutex& sharedLock() {
 std::shared_ptr<NSApplication>& sharedSlot() {
     static std::shared_ptr<NSApplication> application;
     return application;
-}
-
-void writeToStandardError(std::string_view text) {
-    flockfile(stderr);
-    fwrite(text.data(), 1, text.size(), stderr);
-    fflush(stderr);
-    funlockfile(stderr);
 }
 
 // Every view of the tree, the root first, depth first in back-to-front order.

@@ -2,6 +2,8 @@
 
 #include "AppKit/NSAlert.h"
 
+#include "Foundation/StandardOutput.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -15,13 +17,6 @@ std::mutex& presenterLock() {
 std::shared_ptr<NSPresenter>& currentPresenter() {
     static std::shared_ptr<NSPresenter> presenter;
     return presenter;
-}
-
-void writeToStandardError(std::string_view text) {
-    flockfile(stderr);
-    fwrite(text.data(), 1, text.size(), stderr);
-    fflush(stderr);
-    funlockfile(stderr);
 }
 
 }  // namespace

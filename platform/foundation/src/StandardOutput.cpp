@@ -1,22 +1,7 @@
 #include "Foundation/StandardOutput.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <mutex>
-
-namespace {
-
-std::mutex& sinkLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<StandardOutputSink*>& liveSinks() {
-    static std::vector<StandardOutputSink*> sinks;
-    return sinks;
-}
-
-}  // namespace
+#include <string>
 
 void writeLineToStandardOutput(std::string_view line) {
     std::string text;
@@ -32,24 +17,13 @@ void writeLineToStandardOutput(std::string_view line) {
     fflush(stdout);
     funlockfile(stdout);
 
-    const std::lock_guard guard(sinkLock());
-    for (StandardOutputSink* sink : liveSinks()) {
-        sink->lines_.emplace_back(line);
-    }
+    StandardOutputSink::deliver(line);
 }
 
-StandardOutputSink::StandardOutputSink() {
-    const std::lock_guard guard(sinkLock());
-    liveSinks().push_back(this);
+void writeToStandardError(std::string_view text) {
+    flockfile(stderr);
+    fwrite(text.data(), 1, text.size(), stderr);
+    fflush(stderr);
+    funlockfile(stderr);
 }
 
-StandardOutputSink::~StandardOutputSink() {
-    const std::lock_guard guard(sinkLock());
-    auto& sinks = liveSinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), this), sinks.end());
-}
-
-std::vector<std::string> StandardOutputSink::lines() const {
-    const std::lock_guard guard(sinkLock());
-    return lines_;
-}

@@ -227,15 +227,6 @@ private:
 
 }  // namespace
 
-void writeToStandardError(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text.remove_prefix(size_t(written));
-    }
-}
-
 void writeLineToStandardError(std::string_view line) {
     std::string whole(line);
     whole += '\n';

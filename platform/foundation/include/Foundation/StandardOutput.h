@@ -7,25 +7,17 @@
 // a component printed without redirecting the file descriptor.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "Foundation/LineSink.h"
 
 void writeLineToStandardOutput(std::string_view line);
 
+struct StandardOutputChannel;
 // Collects the lines written through writeLineToStandardOutput by any thread between its
-// construction and its destruction. Several sinks may exist at once; each sees every line.
-class StandardOutputSink {
-public:
-    StandardOutputSink();
-    ~StandardOutputSink();
-    StandardOutputSink(const StandardOutputSink&) = delete;
-    StandardOutputSink& operator=(const StandardOutputSink&) = delete;
+// construction and its destruction.
+using StandardOutputSink = LineSink<StandardOutputChannel>;
 
-    std::vector<std::string> lines() const;
-
-private:
-    friend void writeLineToStandardOutput(std::string_view line);
-
-    std::vector<std::string> lines_;  // guarded by the process-wide sink lock
-};
+// Console text (windows, alerts, hints) on standard error, written whole in one write so that
+// it never interleaves with another thread's.
+void writeToStandardError(std::string_view text);

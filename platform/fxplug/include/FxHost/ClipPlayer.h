@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/StandardOutput.h"
 #include "FxHost/Session.h"
 #include "FxPlug/FxPrincipal.h"
 
@@ -30,7 +31,6 @@ private:
     FxPrincipalFactory principalClass_;
 };
 
-// Writes text to standard error whole, in one write where the system allows.
-void writeToStandardError(std::string_view text);
-// The same for one line (a line feed is added).
+// Writes one line to standard error whole (a line feed is added), as writeToStandardError writes
+// text.
 void writeLineToStandardError(std::string_view line);
