@@ -52,12 +52,11 @@ void UpdateManager::checkForUpdate() {
         NSLog("Update check: the query address is not a valid http or https URL: " + query);
         return;
     }
+    // A site that cannot be reached or answers with bytes that are not UTF-8 ends the check
+    // quietly: being offline is no fault worth a line.
     NSErrorPtr error;
     const auto text = stringWithContentsOfURL(*url, &error);
-    if (!text) {
-        NSLog("Update check: " + (error ? error->localizedDescription() : std::string("the load failed")));
-        return;
-    }
+    if (!text) return;
 
     // 2, 3. The last page's version and content.
     AnswerProblem problem = AnswerProblem::none;

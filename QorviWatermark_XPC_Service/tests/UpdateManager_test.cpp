@@ -200,7 +200,7 @@ TEST_F(UpdateCheck, DecisionTable) {
         {"last element no object", "1.0", R"([{"acf": {"mac_version": 2}}, 1])", {"检测更新"}, false},
         {"not JSON", "1.0", "<html>404</html>", {"检测更新"}, true},
         {"not an array", "1.0", R"({"acf": {"mac_version": 2}})", {"检测更新"}, true},
-        {"not UTF-8", "1.0", "[\xFF]", {"检测更新"}, true},
+        {"not UTF-8", "1.0", "[\xFF]", {"检测更新"}, false},
         {"bundle version not a number", "1.2.3", page(R"({"mac_version": 2})"), {"检测更新"}, true},
         {"bundle version with a blank", " 1.0", page(R"({"mac_version": 2})"), {"检测更新"}, true},
     };
@@ -355,7 +355,7 @@ TEST_F(UpdateCheck, FailedLoadEndsQuietly) {
     UpdateManager::init();
     dispatch_main_run_until_idle();
     EXPECT_THAT(out.lines(), ElementsAre("检测更新"));
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines(), IsEmpty());
     EXPECT_FALSE(defaultsWritten());
 }
 
