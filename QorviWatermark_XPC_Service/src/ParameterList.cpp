@@ -17,6 +17,9 @@ using Names = std::optional<std::string> R::*;
 constexpr FxParameterFlags kPanelFlags = 113;    // bits 0, 4, 5, 6
 constexpr FxParameterFlags kDividerFlags = 49;   // bits 0, 4, 5
 const std::string kDivider = "-----------------";  // 17 hyphens
+// The information panel's default hue, pi / 6 as the double nearest to it (0x1.0c152382d7366p-1);
+// M_PI / 6 rounds to the double one step below.
+constexpr double kPanelHue = 0.52359877559829887308;
 
 ParameterRow fixed(ParameterKind kind, uint32_t id, std::string name, Naming naming) {
     ParameterRow row;
@@ -156,7 +159,7 @@ void declareParameters(FxParameterCreationAPI_v5& create, const FxMyParaameter& 
         const SliderRange& r = row.range;
         switch (row.kind) {
         case ParameterKind::Custom:
-            create.addCustomParameterWithName(name, id, HueSaturation::initWithHue(M_PI / 6, 0.5), row.flags);
+            create.addCustomParameterWithName(name, id, HueSaturation::initWithHue(kPanelHue, 0.5), row.flags);
             break;
         case ParameterKind::Popup: {
             const int32_t defaultValue = row.idMember ? int32_t(recordDefault<uint32_t>(row, record)) : row.popupDefault;

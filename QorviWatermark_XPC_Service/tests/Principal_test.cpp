@@ -14,6 +14,7 @@
 #include "Foundation/StandardOutput.h"
 #include "FxPlug/FxParameterSettingAPI_v6.h"
 #include "FxPlug/FxPrincipal.h"
+#include "HueSaturation.h"
 #include "QorviWatermarkPlugIn.h"
 #include "RecordingHost.h"
 #include "TestCellBridge.h"
@@ -136,6 +137,10 @@ TEST_F(Principal, ValueParametersTakeTheRecordsDefaultsAndRanges) {
     EXPECT_EQ(panel.kind, FxParameterKind::Custom);
     EXPECT_EQ(panel.name, "");
     EXPECT_EQ(panel.flags, 113u);
+    const auto* panelValue = dynamic_cast<const HueSaturation*>(panel.customValue.get());
+    ASSERT_NE(panelValue, nullptr);
+    EXPECT_EQ(panelValue->hue(), 0x1.0c152382d7366p-1);  // the double nearest to pi / 6
+    EXPECT_EQ(panelValue->saturation(), 0.5);
     EXPECT_EQ(parameter(503).kind, FxParameterKind::PushButton);
     EXPECT_EQ(parameter(504).kind, FxParameterKind::PushButton);
     EXPECT_EQ(parameter(190).kind, FxParameterKind::SubGroup);
