@@ -1,7 +1,7 @@
 // The value of custom parameter 99: a hue (radians) and a saturation. The host stores, copies,
 // compares, archives and interpolates it; nothing of the watermark depends on it.
 //
-//   auto value = HueSaturation::initWithHue(M_PI / 6, 0.5);    // the parameter's default
+//   auto value = HueSaturation::initWithHue(0.5, 0.5);
 //   NSKeyedArchiver archiver;
 //   value->encodeWithCoder(archiver);                           // "Hue", then "Saturation"
 //   auto between = value->interpolateBetween(*other, 0.5f);
