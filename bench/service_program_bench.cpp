@@ -28,6 +28,7 @@
 #include "FxPlug/FxTileableEffect.h"
 #include "IOSurface/IOSurface.h"
 #include "Metal/Metal.h"
+#include "../platform/foundation/tests/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -40,16 +41,14 @@ const std::string kProgram = std::string(QW_SERVICE_BUNDLE) + "/Contents/MacOS/Q
 // A working folder of its own, removed at the end; its settings send update checks to a closed
 // local port, so that no run waits on the network.
 struct WorkingFolder {
-    fs::path path;
+    TemporaryFolder folder;
+    const fs::path& path = folder.path();
     WorkingFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qw-program-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
         fs::create_directories(path / "config");
         std::ofstream(path / "config" / "com.qorvi.watermark.service.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                "  <key>WebSiteBaseAddress</key>\n  <string>http://127.0.0.1:9</string>\n</dict>\n</plist>\n";
     }
-    ~WorkingFolder() { fs::remove_all(path); }
 };
 
 int runProgram(const WorkingFolder& folder) {

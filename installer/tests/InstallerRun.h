@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../platform/foundation/tests/TemporaryFolder.h"
+
 extern char** environ;
 
 namespace qw::installer::test {
@@ -74,22 +76,13 @@ inline Lines splitLines(const std::string& text) {
 class InstallerHome {
 public:
     InstallerHome() {
-        std::string pattern = (fs::temp_directory_path() / "qw-installer-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        root_ = pattern;
         fs::create_directories(home());
         fs::create_directories(config());
     }
-    ~InstallerHome() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    InstallerHome(const InstallerHome&) = delete;
-    InstallerHome& operator=(const InstallerHome&) = delete;
 
-    fs::path root() const { return root_; }
-    fs::path home() const { return root_ / "home"; }
-    fs::path config() const { return root_ / "config"; }
+    fs::path root() const { return root_.path(); }
+    fs::path home() const { return root_.path() / "home"; }
+    fs::path config() const { return root_.path() / "config"; }
     fs::path templatesFolder() const { return home() / "Movies" / "Motion Templates.localized"; }
     fs::path effectFolder() const {
         return templatesFolder() / "Effects.localized" / "QorviEffects" / "Qorvi动态水印";
@@ -97,7 +90,7 @@ public:
 
     // A copy of the built bundle inside this test's folder, for tests that change the bundle.
     fs::path copyOfBundle() const {
-        const fs::path copy = root_ / "QorviWatermark.app";
+        const fs::path copy = root_.path() / "QorviWatermark.app";
         fs::copy(kBuiltBundle, copy, fs::copy_options::recursive);
         return copy;
     }
@@ -127,7 +120,7 @@ public:
     // variables. The run is bounded: a program that does not end in time is killed.
     RunResult run(const std::string& input, const fs::path& bundle = kBuiltBundle,
                   const std::map<std::string, std::string>& environment = {}) const {
-        const fs::path in = root_ / "stdin", out = root_ / "stdout", err = root_ / "stderr";
+        const fs::path in = root_.path() / "stdin", out = root_.path() / "stdout", err = root_.path() / "stderr";
         writeFile(in, input);
         std::map<std::string, std::string> variables;
         for (char** entry = environ; *entry; ++entry) {
@@ -179,7 +172,7 @@ public:
     }
 
 private:
-    fs::path root_;
+    TemporaryFolder root_;
 };
 
 }  // namespace qw::installer::test

@@ -3,33 +3,24 @@
 
 #include "Foundation/NSBundle.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "../../foundation/tests/TemporaryFolder.h"
 
 class TestBundle {
 public:
-    TestBundle() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qw-appkit-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "Test.app" / "Contents" / "Resources");
-    }
-    ~TestBundle() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    TestBundle(const TestBundle&) = delete;
-    TestBundle& operator=(const TestBundle&) = delete;
+    TestBundle() { std::filesystem::create_directories(root_.path() / "Test.app" / "Contents" / "Resources"); }
 
     void writeResource(const std::string& name, const std::string& text) const {
-        std::ofstream(root_ / "Test.app" / "Contents" / "Resources" / name, std::ios::binary) << text;
+        std::ofstream(root_.path() / "Test.app" / "Contents" / "Resources" / name, std::ios::binary) << text;
     }
-    std::shared_ptr<NSBundle> bundle() const { return NSBundle::bundleWithPath((root_ / "Test.app").string()); }
+    std::shared_ptr<NSBundle> bundle() const {
+        return NSBundle::bundleWithPath((root_.path() / "Test.app").string());
+    }
 
 private:
-    std::filesystem::path root_;
+    TemporaryFolder root_;
 };

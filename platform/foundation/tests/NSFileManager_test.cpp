@@ -11,19 +11,14 @@
 #include <sstream>
 #include <string>
 
+#include "TemporaryFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class FileManager : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qw-fm-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     std::string at(const std::string& relative) const { return (root / relative).string(); }
     void write(const std::string& relative, const std::string& bytes) const {
         std::ofstream(at(relative), std::ios::binary) << bytes;
@@ -35,7 +30,8 @@ protected:
         return out.str();
     }
 
-    fs::path root;
+    const TemporaryFolder folder;
+    const fs::path& root = folder.path();
     const std::shared_ptr<NSFileManager> fm = NSFileManager::defaultManager();
 };
 
