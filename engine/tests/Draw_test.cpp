@@ -183,36 +183,68 @@ TEST(Canvas, StaysPremultipliedUnderAnyTransformAndAlpha) {
     EXPECT_FALSE(test::inkBox(pixelsOf(*target)).empty());
 }
 
-TEST(Texels, RowBlendMatchesThePerPixelArithmetic) {
-    // The four-channels-at-once row blend against sample(), mul255() and srcOver() one by one.
-    std::mt19937 random(11);
-    auto source = Surface::makeRaster(16, 12);
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 16; ++x) {
+// The row blenders, each against sample(), mul255() and srcOver() one pixel at a time.
+struct RowBlender {
+    const char* name;
+    void (*blend)(uint32_t* out, int count, const Image::Level& level, int64_t fu, int64_t fv, int64_t du, int64_t dv,
+                  uint32_t alpha);
+};
+const RowBlender kRowBlenders[] = {
+    {"four channels at once", blendRow},
+    {"eight pixels at once, then the rest",
+     [](uint32_t* out, int count, const Image::Level& level, int64_t fu, int64_t fv, int64_t du, int64_t dv,
+        uint32_t alpha) {
+         const int wide = blendRowWide(out, count, level, fu, fv, du, dv, alpha);
+         ASSERT_GE(wide, 0);
+         ASSERT_LE(wide, count);
+         ASSERT_EQ(wide % 8, 0);
+         blendRow(out + wide, count - wide, level, fu + du * wide, fv + dv * wide, du, dv, alpha);
+     }},
+};
+
+Image randomImage(std::mt19937& random, int width, int height) {
+    auto source = Surface::makeRaster(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const uint32_t a = random() % 4 == 0 ? 0 : random() % 256;
             const auto channel = [&] { return a ? random() % (a + 1) : 0; };
             source->row(y)[x] = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
         }
-    const Image image = source->snapshot();
-    const Image::Level& level = image.level(0);
-    for (int trial = 0; trial < 200; ++trial) {
-        std::vector<uint32_t> row(40);
-        for (uint32_t& pixel : row) {
-            const uint32_t a = random() % 256;
-            pixel = random() % 3 == 0 ? 0 : (a << 24) | ((random() % (a + 1)) << 8) | (random() % (a + 1));
+    return source->snapshot();
+}
+
+TEST(Texels, RowBlendsMatchThePerPixelArithmetic) {
+    // Rows of every length up to five blocks and a remainder; steps from shrinking to enlarging,
+    // both ways; starts before, inside and past the level; coordinates that do not fit 32 bits.
+    std::mt19937 random(11);
+    const Image images[] = {randomImage(random, 16, 12), randomImage(random, 200, 3), randomImage(random, 2, 30)};
+    for (const RowBlender& blender : kRowBlenders)
+        for (const Image& image : images) {
+            const Image::Level& level = image.level(0);
+            for (int trial = 0; trial < 300; ++trial) {
+                const int count = trial % 45;
+                std::vector<uint32_t> row(count);
+                for (uint32_t& pixel : row) {
+                    const uint32_t a = random() % 256;
+                    pixel = random() % 3 == 0 ? 0 : (a << 24) | ((random() % (a + 1)) << 8) | (random() % (a + 1));
+                }
+                std::vector<uint32_t> expected = row;
+                const int64_t span = static_cast<int64_t>(level.width + 4) << 16;
+                int64_t fu = static_cast<int64_t>(random() % span) - (2 << 16);
+                const int64_t fv = static_cast<int64_t>(random() % ((level.height + 4) << 16)) - (2 << 16);
+                const int64_t du = static_cast<int64_t>(random() % (1 << 18)) - (1 << 17);
+                const int64_t dv = static_cast<int64_t>(random() % (1 << 15)) - (1 << 14);
+                if (trial % 50 == 7) fu += int64_t{1} << 40;  // far outside, beyond 32 bits
+                if (trial % 50 == 9) fu = (int64_t{1} << 31) - du * 3;  // leaves 32 bits inside the row
+                const uint32_t alpha = trial % 3 == 0 ? 255 : random() % 256;
+                for (int x = 0; x < count; ++x)
+                    if (const uint32_t s = sample(level, fu + du * x, fv + dv * x))
+                        expected[x] = srcOver(mul255(s, alpha), expected[x]);
+                blender.blend(row.data(), count, level, fu, fv, du, dv, alpha);
+                ASSERT_EQ(row, expected) << blender.name << ", level " << level.width << " x " << level.height
+                                         << ", trial " << trial;
+            }
         }
-        std::vector<uint32_t> expected = row;
-        const int64_t fu = static_cast<int64_t>(random() % (20 << 16)) - (2 << 16);
-        const int64_t fv = static_cast<int64_t>(random() % (16 << 16)) - (2 << 16);
-        const int64_t du = static_cast<int64_t>(random() % (1 << 17)) - (1 << 16);
-        const int64_t dv = static_cast<int64_t>(random() % (1 << 15)) - (1 << 14);
-        const uint32_t alpha = trial % 3 == 0 ? 255 : random() % 256;
-        for (int x = 0; x < 40; ++x)
-            if (const uint32_t s = sample(level, fu + du * x, fv + dv * x))
-                expected[x] = srcOver(mul255(s, alpha), expected[x]);
-        blendRow(row.data(), 40, level, fu, fv, du, dv, alpha);
-        ASSERT_EQ(row, expected) << trial;
-    }
 }
 
 class Fonts : public ::testing::Test {

@@ -178,7 +178,8 @@ void Canvas::drawImageRect(const Image& image, const Rect& dst, const Paint& pai
         int64_t fu = 0, fv = 0, fdu = 0, fdv = 0;
         fixedAt(fineMap, x0, y, fu, fv, fdu, fdv);
         if (!coarseWeight) {
-            blendRow(out + x0, x1 - x0, fineLevel, fu, fv, fdu, fdv, alpha);
+            const int wide = blendRowWide(out + x0, x1 - x0, fineLevel, fu, fv, fdu, fdv, alpha);
+            blendRow(out + x0 + wide, x1 - x0 - wide, fineLevel, fu + fdu * wide, fv + fdv * wide, fdu, fdv, alpha);
             continue;
         }
         int64_t cu = 0, cv = 0, cdu = 0, cdv = 0;

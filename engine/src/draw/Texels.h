@@ -92,4 +92,10 @@ namespace qw::draw {
     }
 }
 
+// blendRow() for the leading pixels of the row, eight at a time, on processors with AVX2, to
+// the same words: returns how many it blended (a multiple of eight; 0 without AVX2 or when the
+// row's texel coordinates would not fit 32 bits). The caller blends the rest with blendRow().
+int blendRowWide(uint32_t* out, int count, const Image::Level& level, int64_t fu, int64_t fv, int64_t du, int64_t dv,
+                 uint32_t alpha);
+
 }  // namespace qw::draw
