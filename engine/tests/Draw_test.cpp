@@ -215,7 +215,8 @@ Image randomImage(std::mt19937& random, int width, int height) {
 
 TEST(Texels, RowBlendsMatchThePerPixelArithmetic) {
     // Rows of every length up to five blocks and a remainder; steps from shrinking to enlarging,
-    // both ways; starts before, inside and past the level; coordinates that do not fit 32 bits.
+    // both ways; starts before, inside and past the level; coordinates and steps that do not fit
+    // 32 bits.
     std::mt19937 random(11);
     const Image images[] = {randomImage(random, 16, 12), randomImage(random, 200, 3), randomImage(random, 2, 30)};
     for (const RowBlender& blender : kRowBlenders)
@@ -232,10 +233,11 @@ TEST(Texels, RowBlendsMatchThePerPixelArithmetic) {
                 const int64_t span = static_cast<int64_t>(level.width + 4) << 16;
                 int64_t fu = static_cast<int64_t>(random() % span) - (2 << 16);
                 const int64_t fv = static_cast<int64_t>(random() % ((level.height + 4) << 16)) - (2 << 16);
-                const int64_t du = static_cast<int64_t>(random() % (1 << 18)) - (1 << 17);
+                int64_t du = static_cast<int64_t>(random() % (1 << 18)) - (1 << 17);
                 const int64_t dv = static_cast<int64_t>(random() % (1 << 15)) - (1 << 14);
                 if (trial % 50 == 7) fu += int64_t{1} << 40;  // far outside, beyond 32 bits
                 if (trial % 50 == 9) fu = (int64_t{1} << 31) - du * 3;  // leaves 32 bits inside the row
+                if (trial % 50 == 11) du = -(int64_t{1} << 40);            // a step beyond 32 bits
                 const uint32_t alpha = trial % 3 == 0 ? 255 : random() % 256;
                 for (int x = 0; x < count; ++x)
                     if (const uint32_t s = sample(level, fu + du * x, fv + dv * x))

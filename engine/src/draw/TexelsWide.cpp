@@ -140,11 +140,11 @@ int blendRowWide(uint32_t* out, int count, const Image::Level& level, int64_t fu
     // at offset 0, where the lanes outside read, stay within the texels.
     if (level.width < 2 || level.height < 2) return 0;
     // Every coordinate of the blocks, and the step of a block, must fit a 32-bit lane; the
-    // coordinates are linear in the pixel index, so the two ends decide.
+    // coordinates are linear in the pixel index, so the two ends decide. (With the steps checked
+    // first, the products below stay far inside 64 bits.)
+    if (!fitsLane(du) || !fitsLane(dv) || !fitsLane(du * 8) || !fitsLane(dv * 8)) return 0;
     const int64_t last = static_cast<int64_t>(blocks) * 8 - 1;
-    if (!fitsLane(fu) || !fitsLane(fv) || !fitsLane(fu + du * last) || !fitsLane(fv + dv * last) ||
-        !fitsLane(du * 8) || !fitsLane(dv * 8))
-        return 0;
+    if (!fitsLane(fu) || !fitsLane(fv) || !fitsLane(fu + du * last) || !fitsLane(fv + dv * last)) return 0;
     // The texel offsets are 32-bit too.
     if (static_cast<int64_t>(level.width) * level.height > std::numeric_limits<int32_t>::max()) return 0;
     return blendBlocksAvx2(out, blocks, level, fu, fv, du, dv, alpha);
