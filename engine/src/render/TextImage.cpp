@@ -17,7 +17,20 @@ draw::TextStyle textStyle(const FrameValues& values) {
             .letterSpacing = values.letterSpacing};
 }
 
-draw::ParagraphStyle paragraphStyle() { return {.justified = true}; }
+// The text as one paragraph, laid out at the layout width.
+std::unique_ptr<draw::Paragraph> laidOutParagraph(const FrameValues& values, const draw::FontManager& fonts) {
+    auto paragraph = std::make_unique<draw::Paragraph>(fonts, draw::ParagraphStyle{.justified = true},
+                                                       textStyle(values), values.text.c_str());
+    paragraph->layout(layoutWidth(values.width));
+    return paragraph;
+}
+
+// `color` with its alpha replaced by the mark's alpha for `opacity`.
+draw::Paint paintWithOpacity(WatermarkColor color, float opacity) {
+    draw::Paint paint{.argb = argb(color)};
+    paint.setAlpha(markAlpha(opacity));
+    return paint;
+}
 
 // One side of the text surface: at least 100, compared as a float first so that a huge text
 // cannot overflow the conversion.
@@ -41,11 +54,7 @@ uint32_t argb(WatermarkColor color) {
     return (uint32_t{color.a} << 24) | (uint32_t{color.r} << 16) | (uint32_t{color.g} << 8) | color.b;
 }
 
-draw::Paint markPaint(const FrameValues& values) {
-    draw::Paint paint{.argb = argb(values.color)};
-    paint.setAlpha(markAlpha(values.opacity));
-    return paint;
-}
+draw::Paint markPaint(const FrameValues& values) { return paintWithOpacity(values.color, values.opacity); }
 
 float layoutWidth(int32_t width) { return width > 0 ? static_cast<float>(width) * 0.8f : FLT_MAX; }
 
@@ -69,8 +78,7 @@ bool canLayOut(const FrameValues& values) {
 
 Text layOutText(const FrameValues& values, const draw::FontManager& fonts) {
     Text text;
-    text.paragraph = std::make_unique<draw::Paragraph>(fonts, paragraphStyle(), textStyle(values), values.text.c_str());
-    text.paragraph->layout(layoutWidth(values.width));
+    text.paragraph = laidOutParagraph(values, fonts);
     text.tw = text.paragraph->maxIntrinsicWidth();
     text.th = text.paragraph->height();
     return text;
@@ -78,15 +86,13 @@ Text layOutText(const FrameValues& values, const draw::FontManager& fonts) {
 
 TextImageKey TextImageKey::of(const FrameValues& values) {
     const bool outlined = values.strokeWidth > 0;
-    draw::Paint outline{.argb = argb(values.strokeColor)};
-    outline.setAlpha(markAlpha(values.opacity));
     return {.text = values.text,
             .fontName = values.fontName,
-            .size = values.fontSize * values.fontSizeScale,
+            .size = textSize(values),
             .letterSpacing = values.letterSpacing,
             .fill = argb(values.color),
             .strokeWidth = outlined ? values.strokeWidth : 0,
-            .outline = outlined ? outline.argb : 0,
+            .outline = outlined ? paintWithOpacity(values.strokeColor, values.opacity).argb : 0,
             .wrapWidth = layoutWidth(values.width),
             .pixelLimit = textImagePixelLimit(values.width, values.height)};
 }
@@ -120,10 +126,9 @@ const TextImage& textImage(const FrameValues& values, const draw::FontManager& f
                                   .style = draw::Paint::Style::Stroke,
                                   .strokeWidth = std::min(key.strokeWidth, widest)};
         // The outline is a second layout of the same text, painted under the fill.
-        draw::Paragraph stroked(fonts, paragraphStyle(), textStyle(values), values.text.c_str());
-        stroked.layout(layoutWidth(values.width));
-        stroked.setForegroundPaint(outline);
-        stroked.paint(canvas, 0, 0);
+        const std::unique_ptr<draw::Paragraph> stroked = laidOutParagraph(values, fonts);
+        stroked->setForegroundPaint(outline);
+        stroked->paint(canvas, 0, 0);
     }
     text.paragraph->paint(canvas, 0, 0);
     return cache.current.emplace(TextImage{std::move(key), text.tw, text.th, surface->snapshot()});
