@@ -75,24 +75,30 @@ private:
     int open_ = 0;
 };
 
+namespace detail {
+
+// Both forms below: `input` is one source or a pair of iterators, as sax_parse takes them.
+template <class BasicJson, class... Input>
+BasicJson parseLimited(int maxDepth, Input&&... input) {
+    BasicJson result;
+    NestingLimitedBuilder<BasicJson> builder(result, maxDepth);
+    BasicJson::sax_parse(std::forward<Input>(input)..., &builder, nlohmann::detail::input_format_t::json,
+                         /*strict=*/true, /*ignore_comments=*/false);
+    return result;
+}
+
+}  // namespace detail
+
 // `input` is anything nlohmann::json::parse reads (a string, a view, a stream).
 template <class BasicJson = nlohmann::json, class Input>
 BasicJson parseNestingAtMost(Input&& input, int maxDepth) {
-    BasicJson result;
-    NestingLimitedBuilder<BasicJson> builder(result, maxDepth);
-    BasicJson::sax_parse(std::forward<Input>(input), &builder, nlohmann::detail::input_format_t::json,
-                         /*strict=*/true, /*ignore_comments=*/false);
-    return result;
+    return detail::parseLimited<BasicJson>(maxDepth, std::forward<Input>(input));
 }
 
 // The bytes from `first` to `last`.
 template <class BasicJson = nlohmann::json, class Iterator>
 BasicJson parseNestingAtMost(Iterator first, Iterator last, int maxDepth) {
-    BasicJson result;
-    NestingLimitedBuilder<BasicJson> builder(result, maxDepth);
-    BasicJson::sax_parse(first, last, &builder, nlohmann::detail::input_format_t::json,
-                         /*strict=*/true, /*ignore_comments=*/false);
-    return result;
+    return detail::parseLimited<BasicJson>(maxDepth, first, last);
 }
 
 }  // namespace qw::json
