@@ -3,10 +3,8 @@
 // Every failure is one of the JSON library's own exceptions, raised where the library raises it;
 // the reader applies its steps in order and never rolls back, so whatever was applied before a
 // failure stays applied.
-#include <cmath>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
