@@ -5,10 +5,12 @@
 // undefined. No timing is asserted: a runaway case shows as the test run's own time limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +49,18 @@ void gridStep(Engine& e, float step) {
     const qw::render::Text text = qw::render::layOutText(qw::render::frameValues(e), *e.impl->fontMgr);
     e.setValue("blobSpacing", step - 1.2f * std::sqrt(text.tw * text.tw + text.th * text.th));
 }
+
+// Whether any byte of the picture is set.
+bool hasInk(const std::vector<uint8_t>& pixels) {
+    return std::any_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte != 0; });
+}
+
+// The tracks a recovering engine is set back to, with their values.
+const std::pair<const char*, double> kOrdinaryValues[] = {
+    {"width", 400},       {"height", 300},     {"fontSize", 40},           {"fontSizeScale", 1},
+    {"letterSpacing", 0}, {"blobSpacing", 0},  {"blobOffsetFactor", 0},    {"posX", 0},
+    {"posY", 0},          {"rotation", 0},     {"fontSizeScaleSwings", 0},
+};
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -131,8 +145,7 @@ TEST_P(HostileInput, EachFrameFinishesAndDrawsOrNotAsDecided) {
         const size_t bytes = engine.width > 0 && engine.height > 0
                                  ? static_cast<size_t>(engine.width) * static_cast<size_t>(engine.height) * 4
                                  : 0;
-        bool ink = false;
-        for (const uint8_t byte : engine.pixels) ink = ink || byte != 0;
+        const bool ink = hasInk(engine.pixels);
         switch (input.outcome) {
             case Outcome::Draws:
                 EXPECT_EQ(engine.pixels.size(), bytes);
@@ -154,19 +167,11 @@ TEST_P(HostileInput, EachFrameFinishesAndDrawsOrNotAsDecided) {
         engine.text = fresh.text;
         engine.setFont("DejaVu Sans");
         engine.setLayoutType(0);
-        for (const char* track : {"width", "height", "fontSize", "fontSizeScale", "letterSpacing", "blobSpacing",
-                                  "blobOffsetFactor", "posX", "posY", "rotation", "fontSizeScaleSwings"})
-            engine.setValue(track, track == std::string("width")           ? 400
-                                   : track == std::string("height")        ? 300
-                                   : track == std::string("fontSize")      ? 40
-                                   : track == std::string("fontSizeScale") ? 1
-                                                                           : 0);
+        for (const auto& [track, value] : kOrdinaryValues) engine.setValue(track, value);
         engine.setValue("opacity", 1);
         engine.setStrokeWidth(0);
         draw(engine, shaped);
-        bool again = false;
-        for (const uint8_t byte : engine.pixels) again = again || byte != 0;
-        EXPECT_TRUE(again) << "the engine does not recover";
+        EXPECT_TRUE(hasInk(engine.pixels)) << "the engine does not recover";
     }
 }
 
