@@ -6,38 +6,27 @@
 #include "AppKit/NSTextField.h"
 #include "Foundation/StandardOutput.h"
 #include "JsonResource.h"
+#include "ProcessRegistry.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
 using nlohmann::json;
+using qw::appkit::jsonText;
+using qw::appkit::readJsonFrame;
 
 namespace {
 
-struct DelegateRegistry {
-    std::mutex lock;
-    std::map<std::string, NSApplication::DelegateFactory> factories;
-};
-
-DelegateRegistry& delegateClasses() {
-    static DelegateRegistry registry;
+qw::appkit::NamedFactories<NSApplication::DelegateFactory>& delegateClasses() {
+    static qw::appkit::NamedFactories<NSApplication::DelegateFactory> registry;
     return registry;
 }
 
-std::mutex& sharedLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<NSApplication>& sharedSlot() {
-    static std::shared_ptr<NSApplication> application;
-    return application;
+qw::appkit::SharedSlot<NSApplication>& sharedSlot() {
+    static qw::appkit::SharedSlot<NSApplication> slot;
+    return slot;
 }
 
 // Every view of the tree, the root first, depth first in back-to-front order.
@@ -72,18 +61,6 @@ NSErrorPtr interfaceError(const std::string& name, const std::string& what) {
     return NSError::withDescription("Main interface \"" + name + "\": " + what);
 }
 
-std::optional<std::string> textOf(const json& object, const char* key, std::string& problem) {
-    const auto it = object.find(key);
-    if (it == object.end()) return std::string();
-    if (!it->is_string()) {
-        problem = std::string("\"") + key + "\" is not a text";
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
-bool isFiniteNumber(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
-
 // One line: a line break in the reason would split it.
 std::string oneLine(std::string text) {
     for (char& c : text) {
@@ -104,22 +81,14 @@ NSApplication::NSApplication(std::shared_ptr<NSInputLineSource> input, Output ou
     : input_(input ? std::move(input) : NSStandardInputLines::shared()),
       output_(output ? std::move(output) : Output(writeToStandardError)) {}
 
-std::shared_ptr<NSApplication> NSApplication::sharedApplication() {
-    const std::lock_guard guard(sharedLock());
-    auto& application = sharedSlot();
-    if (!application) application = std::make_shared<NSApplication>();
-    return application;
-}
+std::shared_ptr<NSApplication> NSApplication::sharedApplication() { return sharedSlot().get(); }
 
 void NSApplication::setSharedApplication(std::shared_ptr<NSApplication> application) {
-    const std::lock_guard guard(sharedLock());
-    sharedSlot() = std::move(application);
+    sharedSlot().set(std::move(application));
 }
 
 bool NSApplication::registerDelegateClass(const std::string& className, DelegateFactory factory) {
-    DelegateRegistry& registry = delegateClasses();
-    const std::lock_guard guard(registry.lock);
-    registry.factories.insert_or_assign(className, std::move(factory));
+    delegateClasses().set(className, std::move(factory));
     return true;
 }
 
@@ -149,15 +118,9 @@ bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& b
     // The delegate.
     const auto delegateEntry = document.find("delegate");
     if (delegateEntry == document.end() || !delegateEntry->is_object()) return fail("no \"delegate\" object");
-    const auto className = textOf(*delegateEntry, "class", problem);
+    const auto className = jsonText(*delegateEntry, "class", problem);
     if (!className) return fail("delegate: " + problem);
-    DelegateFactory factory;
-    {
-        DelegateRegistry& registry = delegateClasses();
-        const std::lock_guard guard(registry.lock);
-        const auto it = registry.factories.find(*className);
-        if (it != registry.factories.end()) factory = it->second;
-    }
+    const DelegateFactory factory = delegateClasses().find(*className);
     if (!factory) return fail("the delegate's class \"" + *className + "\" is not known");
     auto delegate = factory();
     if (!delegate) return fail("the delegate of class \"" + *className + "\" cannot be made");
@@ -170,17 +133,11 @@ bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& b
             const json& entry = (*list)[i];
             const std::string where = "windows[" + std::to_string(i) + "]";
             if (!entry.is_object()) return fail(where + " is not an object");
-            const auto title = textOf(entry, "title", problem);
-            const auto outlet = title ? textOf(entry, "outlet", problem) : std::nullopt;
+            const auto title = jsonText(entry, "title", problem);
+            const auto outlet = title ? jsonText(entry, "outlet", problem) : std::nullopt;
             if (!title || !outlet) return fail(where + ": " + problem);
             NSRect frame{};
-            if (const auto f = entry.find("frame"); f != entry.end()) {
-                if (!f->is_array() || f->size() != 4 || !std::all_of(f->begin(), f->end(), isFiniteNumber)) {
-                    return fail(where + ": \"frame\" is not [x, y, width, height]");
-                }
-                frame = NSMakeRect((*f)[0].get<double>(), (*f)[1].get<double>(), (*f)[2].get<double>(),
-                                   (*f)[3].get<double>());
-            }
+            if (!readJsonFrame(entry, frame, problem)) return fail(where + ": " + problem);
             auto window = std::make_shared<NSWindow>(frame, *title);
             if (!outlet->empty() && !delegate->setWindowOutlet(*outlet, window)) {
                 return fail(where + ": the delegate has no window outlet \"" + *outlet + "\"");
@@ -193,7 +150,7 @@ bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& b
     std::shared_ptr<NSMenu> menu;
     if (const auto entry = document.find("menu"); entry != document.end()) {
         if (!entry->is_object()) return fail("\"menu\" is not an object");
-        const auto title = textOf(*entry, "title", problem);
+        const auto title = jsonText(*entry, "title", problem);
         if (!title) return fail("menu: " + problem);
         menu = std::make_shared<NSMenu>(*title);
         const auto items = entry->find("items");
@@ -202,8 +159,8 @@ bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& b
             const json& item = (*items)[i];
             const std::string where = "menu.items[" + std::to_string(i) + "]";
             if (!item.is_object()) return fail(where + " is not an object");
-            const auto itemTitle = textOf(item, "title", problem);
-            const auto action = itemTitle ? textOf(item, "action", problem) : std::nullopt;
+            const auto itemTitle = jsonText(item, "title", problem);
+            const auto action = itemTitle ? jsonText(item, "action", problem) : std::nullopt;
             if (!itemTitle || !action) return fail(where + ": " + problem);
             if (!action->empty() && !delegate->hasAction(*action)) {
                 return fail(where + ": the delegate has no action \"" + *action + "\"");

@@ -3,35 +3,20 @@
 #include "AppKit/NSAlert.h"
 
 #include "Foundation/StandardOutput.h"
-
-#include <cstdio>
-#include <mutex>
+#include "ProcessRegistry.h"
 
 namespace {
 
-std::mutex& presenterLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<NSPresenter>& currentPresenter() {
-    static std::shared_ptr<NSPresenter> presenter;
-    return presenter;
+qw::appkit::SharedSlot<NSPresenter, NSConsolePresenter>& sharedSlot() {
+    static qw::appkit::SharedSlot<NSPresenter, NSConsolePresenter> slot;
+    return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<NSPresenter> NSPresenter::shared() {
-    const std::lock_guard guard(presenterLock());
-    auto& presenter = currentPresenter();
-    if (!presenter) presenter = std::make_shared<NSConsolePresenter>();
-    return presenter;
-}
+std::shared_ptr<NSPresenter> NSPresenter::shared() { return sharedSlot().get(); }
 
-void NSPresenter::setShared(std::shared_ptr<NSPresenter> presenter) {
-    const std::lock_guard guard(presenterLock());
-    currentPresenter() = std::move(presenter);
-}
+void NSPresenter::setShared(std::shared_ptr<NSPresenter> presenter) { sharedSlot().set(std::move(presenter)); }
 
 NSConsolePresenter::NSConsolePresenter(std::shared_ptr<NSInputLineSource> input, Output output)
     : input_(input ? std::move(input) : NSStandardInputLines::shared()),

@@ -2,19 +2,14 @@
 
 #include "AppKit/NSException.h"
 
-#include <map>
-#include <mutex>
+#include "ProcessRegistry.h"
+
 #include <vector>
 
 namespace {
 
-struct ClassRegistry {
-    std::mutex lock;
-    std::map<std::string, NSViewController::Factory> factories;
-};
-
-ClassRegistry& classes() {
-    static ClassRegistry registry;
+qw::appkit::NamedFactories<NSViewController::Factory>& classes() {
+    static qw::appkit::NamedFactories<NSViewController::Factory> registry;
     return registry;
 }
 
@@ -65,15 +60,10 @@ bool NSViewController::performAction(std::string_view, const NSViewPtr&) { retur
 bool NSViewController::hasAction(std::string_view) const { return false; }
 
 bool NSViewController::registerClass(const std::string& className, Factory factory) {
-    ClassRegistry& registry = classes();
-    const std::lock_guard guard(registry.lock);
-    registry.factories.insert_or_assign(className, std::move(factory));
+    classes().set(className, std::move(factory));
     return true;
 }
 
 NSViewController::Factory NSViewController::classNamed(const std::string& className) {
-    ClassRegistry& registry = classes();
-    const std::lock_guard guard(registry.lock);
-    const auto it = registry.factories.find(className);
-    return it == registry.factories.end() ? Factory() : it->second;
+    return classes().find(className);
 }
