@@ -28,7 +28,7 @@ std::shared_ptr<NSStoryboard> NSStoryboard::storyboardWithName(const std::string
     if (!bundle) bundle = NSBundle::mainBundle();
     std::string problem;
     auto parsed = qw::appkit::readJsonResource(*bundle, name, "storyboard", problem);
-    if (!parsed && problem != "not JSON") {
+    if (!parsed && problem != qw::appkit::kNotJson) {
         NSSetError(error, storyboardError(name, problem));
         return nullptr;
     }
