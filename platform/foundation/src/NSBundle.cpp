@@ -23,7 +23,6 @@ bool isPlainName(const std::string& name) {
 struct Registry {
     std::mutex lock;
     std::shared_ptr<NSBundle> main;
-    bool mainLookedUp = false;
     std::map<std::string, std::shared_ptr<NSBundle>, std::less<>> byClass;
 };
 
@@ -74,10 +73,7 @@ std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
 std::shared_ptr<NSBundle> NSBundle::mainBundle() {
     Registry& r = registry();
     const std::lock_guard guard(r.lock);
-    if (!r.main || !r.mainLookedUp) {
-        r.mainLookedUp = true;
-        r.main = std::make_shared<NSBundle>(mainBundlePath());
-    }
+    if (!r.main) r.main = std::make_shared<NSBundle>(mainBundlePath());
     return r.main;
 }
 
@@ -85,7 +81,6 @@ void NSBundle::setMainBundle(std::shared_ptr<NSBundle> bundle) {
     Registry& r = registry();
     const std::lock_guard guard(r.lock);
     // Nothing goes back to the bundle of the executable.
-    r.mainLookedUp = bundle != nullptr;
     r.main = std::move(bundle);
 }
 
