@@ -189,15 +189,6 @@ MTLVertexOut vertexShader(uint32_t vertexID, const MTLStageBindings& bindings) {
             {vertex.textureCoordinate[0], vertex.textureCoordinate[1], 0.0f, 0.0f}};
 }
 
-// The texel that MTLTexture::sampleNearest reads for a coordinate (truncation is the floor here:
-// everything below 1 texel gives texel 0).
-int64_t texelOf(float coordinate, uint64_t size) {
-    const double position = static_cast<double>(coordinate) * static_cast<double>(size);
-    if (!(position > 0.0)) return 0;
-    return position >= static_cast<double>(size - 1) ? static_cast<int64_t>(size - 1)
-                                                      : static_cast<int64_t>(position);
-}
-
 // True when pixel i of the span samples texel first + i for every i, so that the row can be
 // copied. The coordinate at pixel i is u0 + i x du in single precision; in texels that is the line
 // L(i) = u0 W + i du W give or take two ulps of 1 times W (below 0.004 texels for W <= 16384).
@@ -225,10 +216,10 @@ void fragmentShader(const MTLFragmentSpan& span) {
 
     if (overlay && factor == 1.0f && span.varyingsStep[1] == 0.0f &&
         overlay->pixelFormat() == span.target.pixelFormat() && oneTexelPerPixel(span, *overlay)) {
-        const int64_t first = texelOf(u(0), overlay->width());
-        const uint64_t row = static_cast<uint64_t>(texelOf(v(0), overlay->height()));
+        const uint64_t first = MTLTexture::texelOf(u(0), overlay->width());
+        const uint64_t row = MTLTexture::texelOf(v(0), overlay->height());
         std::memcpy(span.target.rowBytes(span.y) + span.x0 * span.target.bytesPerPixel(),
-                    overlay->rowBytes(row) + static_cast<uint64_t>(first) * overlay->bytesPerPixel(),
+                    overlay->rowBytes(row) + first * overlay->bytesPerPixel(),
                     count * overlay->bytesPerPixel());
         return;
     }

@@ -1,7 +1,6 @@
 #include "Metal/MTLTexture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "IOSurface/IOSurface.h"
@@ -86,14 +85,4 @@ bool MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, MTLRegion region, u
         std::memcpy(target + row * bytesPerRow, rowBytes(region.origin.y + row) + region.origin.x * bytesPerPixel_,
                     rowLength);
     return true;
-}
-
-MTLFloat4 MTLTexture::sampleNearest(float u, float v) const {
-    // Truncation is the floor for the positions that remain: below 1 texel all give texel 0.
-    const auto texel = [](float coordinate, uint64_t size) -> uint64_t {
-        const double position = static_cast<double>(coordinate) * static_cast<double>(size);
-        if (!(position > 0.0)) return 0;  // NaN too
-        return position >= static_cast<double>(size - 1) ? size - 1 : static_cast<uint64_t>(position);
-    };
-    return readPixel(texel(u, width_), texel(v, height_));
 }

@@ -70,7 +70,14 @@ public:
     }
     // Nearest-texel sampling with coordinates clamped to the edge: (0, 0) is the top left
     // corner of the texture, (1, 1) the bottom right one.
-    MTLFloat4 sampleNearest(float u, float v) const;
+    MTLFloat4 sampleNearest(float u, float v) const { return readPixel(texelOf(u, width_), texelOf(v, height_)); }
+    // The texel that sampleNearest reads for a coordinate along a side of `size` texels.
+    // Truncation is the floor for the positions that remain: below 1 texel all give texel 0.
+    static uint64_t texelOf(float coordinate, uint64_t size) {
+        const double position = static_cast<double>(coordinate) * static_cast<double>(size);
+        if (!(position > 0.0)) return 0;  // NaN too
+        return position >= static_cast<double>(size - 1) ? size - 1 : static_cast<uint64_t>(position);
+    }
 
 private:
     MTLTexture(const MTLTextureDescriptor& descriptor, uint64_t deviceRegistryID, size_t bytesPerRow,
