@@ -1,20 +1,8 @@
 #include "Metal/MTLComputeCommandEncoder.h"
 
-#include <cstring>
-
 #include "MTLCommandErrors.h"
 #include "MTLWorkerPool.h"
 #include "Metal/MTLCommandQueue.h"
-
-void MTLComputeCommandEncoder::setTexture(std::shared_ptr<MTLTexture> texture, size_t index) {
-    if (index < MTLStageBindings::kSlots) bindings_.textures[index] = std::move(texture);
-}
-
-void MTLComputeCommandEncoder::setBytes(const void* bytes, size_t length, size_t index) {
-    if (index >= MTLStageBindings::kSlots) return;
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    bindings_.buffers[index].assign(first, first + (bytes ? length : 0));
-}
 
 void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threads) {
     if (ended_) return;

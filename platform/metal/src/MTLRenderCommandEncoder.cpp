@@ -265,22 +265,6 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
     if (attachment.loadAction == MTLLoadActionClear) pendingClear_ = attachment.clearColor;
 }
 
-void MTLRenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index) {
-    if (index >= MTLStageBindings::kSlots) return;
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    vertexBindings_.buffers[index].assign(first, first + (bytes ? length : 0));
-}
-
-void MTLRenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index) {
-    if (index >= MTLStageBindings::kSlots) return;
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    fragmentBindings_.buffers[index].assign(first, first + (bytes ? length : 0));
-}
-
-void MTLRenderCommandEncoder::setFragmentTexture(std::shared_ptr<MTLTexture> texture, size_t index) {
-    if (index < MTLStageBindings::kSlots) fragmentBindings_.textures[index] = std::move(texture);
-}
-
 void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitiveType, uint64_t vertexStart,
                                              uint64_t vertexCount) {
     if (ended_) return;

@@ -38,8 +38,9 @@ public:
     MTLComputeCommandEncoder& operator=(const MTLComputeCommandEncoder&) = delete;
 
     void setComputePipelineState(std::shared_ptr<MTLComputePipelineState> pipeline) { pipeline_ = std::move(pipeline); }
-    void setTexture(std::shared_ptr<MTLTexture> texture, size_t index);
-    void setBytes(const void* bytes, size_t length, size_t index);
+    void setTexture(std::shared_ptr<MTLTexture> texture, size_t index) {
+        bindings_.setTexture(std::move(texture), index);
+    }
     // A dispatch without a pipeline, or of more than 2^32 threadgroups, makes the buffer fail.
     void dispatchThreadgroups(MTLSize threadgroupsPerGrid, MTLSize threadsPerThreadgroup);
     void endEncoding();

@@ -39,6 +39,15 @@ public:
     std::span<const uint8_t> bytes(size_t index) const {
         return index < kSlots ? std::span<const uint8_t>(buffers[index]) : std::span<const uint8_t>();
     }
+    // What an encoder's set calls bind; an index beyond the slots binds nothing.
+    void setTexture(std::shared_ptr<MTLTexture> texture, size_t index) {
+        if (index < kSlots) textures[index] = std::move(texture);
+    }
+    void setBytes(const void* bytes, size_t length, size_t index) {
+        if (index >= kSlots) return;
+        const auto* first = static_cast<const uint8_t*>(bytes);
+        buffers[index].assign(first, first + (bytes ? length : 0));
+    }
 
     std::array<std::shared_ptr<MTLTexture>, kSlots> textures;
     std::array<std::vector<uint8_t>, kSlots> buffers;

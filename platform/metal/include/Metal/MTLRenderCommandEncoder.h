@@ -91,9 +91,15 @@ public:
 
     void setRenderPipelineState(std::shared_ptr<MTLRenderPipelineState> pipeline) { pipeline_ = std::move(pipeline); }
     void setViewport(MTLViewport viewport) { viewport_ = viewport; }
-    void setVertexBytes(const void* bytes, size_t length, size_t index);
-    void setFragmentBytes(const void* bytes, size_t length, size_t index);
-    void setFragmentTexture(std::shared_ptr<MTLTexture> texture, size_t index);
+    void setVertexBytes(const void* bytes, size_t length, size_t index) {
+        vertexBindings_.setBytes(bytes, length, index);
+    }
+    void setFragmentBytes(const void* bytes, size_t length, size_t index) {
+        fragmentBindings_.setBytes(bytes, length, index);
+    }
+    void setFragmentTexture(std::shared_ptr<MTLTexture> texture, size_t index) {
+        fragmentBindings_.setTexture(std::move(texture), index);
+    }
     // A draw without a pipeline, with a pipeline of another colour format than the attachment's,
     // or with a viewport that is negative or not finite makes the buffer fail.
     void drawPrimitives(MTLPrimitiveType primitiveType, uint64_t vertexStart, uint64_t vertexCount);
