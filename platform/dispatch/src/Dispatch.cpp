@@ -37,7 +37,6 @@ constexpr size_t kMaxWorkers = 64;
 struct TimedItem {
     dispatch_time_t due;
     uint64_t order;  // submission order among items due at the same time
-    dispatch_queue_t queue;
     mutable dispatch_block_t block;
     bool operator>(const TimedItem& other) const {
         return due != other.due ? due > other.due : order > other.order;
@@ -60,10 +59,10 @@ public:
         std::unique_lock guard(lock_);
         ++outstanding_;
         if (queue->isMain) {
-            main_.push(TimedItem{when.value_or(dispatch_time_t::min()), order_++, queue, std::move(block)});
+            main_.push(TimedItem{when.value_or(dispatch_time_t::min()), order_++, std::move(block)});
             mainChanged_.notify_all();
         } else if (when) {
-            delayed_.push(TimedItem{*when, order_++, queue, std::move(block)});
+            delayed_.push(TimedItem{*when, order_++, std::move(block)});
             startTimerIfNeeded();
             timerChanged_.notify_all();
         } else {

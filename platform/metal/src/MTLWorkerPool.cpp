@@ -52,8 +52,6 @@ public:
         for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
     }
 
-    size_t size() const { return threads_.size(); }
-
     void submit(const std::shared_ptr<Job>& job) {
         {
             const std::lock_guard guard(lock_);
@@ -93,8 +91,6 @@ Pool& pool() {
 }
 
 }  // namespace
-
-size_t workerCount() { return pool().size(); }
 
 void parallelFor(size_t count, const std::function<void(size_t)>& body) {
     if (count == 0) return;

@@ -13,7 +13,4 @@ namespace mtl_detail {
 // once every index has been handled.
 void parallelFor(size_t count, const std::function<void(size_t)>& body);
 
-// Number of pool threads.
-size_t workerCount();
-
 }  // namespace mtl_detail

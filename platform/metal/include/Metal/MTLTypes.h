@@ -31,7 +31,6 @@ struct MTLRegion {
     MTLOrigin origin;
     MTLSize size;
 };
-inline MTLOrigin MTLOriginMake(uint64_t x, uint64_t y, uint64_t z) { return {x, y, z}; }
 inline MTLSize MTLSizeMake(uint64_t width, uint64_t height, uint64_t depth) { return {width, height, depth}; }
 inline MTLRegion MTLRegionMake2D(uint64_t x, uint64_t y, uint64_t width, uint64_t height) {
     return {{x, y, 0}, {width, height, 1}};
