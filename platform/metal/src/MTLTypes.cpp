@@ -4,22 +4,22 @@
 
 namespace {
 
+// Each format's pixels are laid out as those of its surface format, which knows their size.
 struct FormatInfo {
     MTLPixelFormat format;
     OSType surfaceFormat;
-    size_t bytesPerPixel;
 };
 constexpr FormatInfo kFormats[] = {
-    {MTLPixelFormatBGRA8Unorm, kCVPixelFormatType_32BGRA, 4},
-    {MTLPixelFormatRGBA16Float, kCVPixelFormatType_64RGBAHalf, 8},
-    {MTLPixelFormatRGBA32Float, kCVPixelFormatType_128RGBAFloat, 16},
+    {MTLPixelFormatBGRA8Unorm, kCVPixelFormatType_32BGRA},
+    {MTLPixelFormatRGBA16Float, kCVPixelFormatType_64RGBAHalf},
+    {MTLPixelFormatRGBA32Float, kCVPixelFormatType_128RGBAFloat},
 };
 
 }  // namespace
 
 std::optional<size_t> MTLPixelFormatBytesPerPixel(MTLPixelFormat format) {
     for (const FormatInfo& info : kFormats)
-        if (info.format == format) return info.bytesPerPixel;
+        if (info.format == format) return IOSurfaceBytesPerElementOfPixelFormat(info.surfaceFormat);
     return std::nullopt;
 }
 
