@@ -1,6 +1,7 @@
 #include "Foundation/NSBundle.h"
 
 #include "Foundation/NSLog.h"
+#include "PlainFileName.h"
 #include "PropertyListFile.h"
 #include "StringTable.h"
 
@@ -13,12 +14,6 @@ using namespace qw::foundation;
 namespace {
 
 namespace fs = std::filesystem;
-
-// A resource or table name names one file of the Resources folder: never a path.
-bool isPlainName(const std::string& name) {
-    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos && name != "." &&
-           name != "..";
-}
 
 struct Registry {
     std::mutex lock;
@@ -107,7 +102,7 @@ std::string NSBundle::resourcePath() const { return path_ + "/Contents/Resources
 
 std::string NSBundle::executablePath() const {
     auto name = objectForInfoDictionaryKey("CFBundleExecutable");
-    if (!name || !isPlainName(*name) || name->empty()) return {};
+    if (!name || !isPlainFileName(*name) || name->empty()) return {};
     return path_ + "/Contents/MacOS/" + *name;
 }
 
@@ -121,7 +116,7 @@ std::optional<std::string> NSBundle::objectForInfoDictionaryKey(const std::strin
 }
 
 std::optional<std::string> NSBundle::pathForResource(const std::string& name, const std::string& type) const {
-    if (name.empty() || !isPlainName(name) || !isPlainName(type)) return std::nullopt;
+    if (name.empty() || !isPlainFileName(name) || !isPlainFileName(type)) return std::nullopt;
     const std::string path = resourcePath() + "/" + (type.empty() ? name : name + "." + type);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;

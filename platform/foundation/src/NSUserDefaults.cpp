@@ -2,6 +2,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
+#include "PlainFileName.h"
 #include "PropertyListFile.h"
 
 #include <fcntl.h>
@@ -107,10 +108,7 @@ struct NSUserDefaults::Store {
 };
 
 std::optional<std::string> NSUserDefaults::pathForIdentifier(const std::string& bundleIdentifier) {
-    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string::npos ||
-        bundleIdentifier.find('\0') != std::string::npos || bundleIdentifier == "." || bundleIdentifier == "..") {
-        return std::nullopt;
-    }
+    if (bundleIdentifier.empty() || !isPlainFileName(bundleIdentifier)) return std::nullopt;
     return configFolder() + "/" + bundleIdentifier + ".plist";
 }
 
