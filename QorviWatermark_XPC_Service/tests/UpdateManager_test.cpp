@@ -13,9 +13,7 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "../../platform/foundation/tests/LoopbackHttpServer.h"
 #include "ServiceBundleCopy.h"
@@ -27,13 +25,6 @@ using ::testing::IsEmpty;
 namespace {
 
 const char* kUpToDate = "已经是最新版本了哦";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string page(const std::string& acf) { return R"([{"id": 1}, {"acf": )" + acf + "}]"; }
 
@@ -134,7 +125,7 @@ protected:
     std::string defaultsFile() const { return folder / "config/com.qorvi.watermark.service.plist"; }
     bool defaultsWritten() const { return std::filesystem::exists(defaultsFile()); }
     NSUserDefaults stored() const { return NSUserDefaults(defaultsFile()); }
-    std::string opened() const { return readFile(folder / "opened"); }
+    std::string opened() const { return fileContents(folder / "opened"); }
 
     void storeSkipRecord(bool skipped, const std::string& local, const std::optional<std::string>& site) {
         auto defaults = NSUserDefaults::standardUserDefaults();
@@ -245,14 +236,14 @@ TEST_F(UpdateCheck, SkippedPairOfVersionsAcrossChecks) {
     EXPECT_TRUE(stored().boolForKey("NO_ALERt_AGAIN"));
     EXPECT_EQ(stored().stringForKey("NO_ALERt_AGAIN_localVersionVersio"), "1.0");
     EXPECT_EQ(stored().stringForKey("NO_ALERt_AGAIN_appStoreVersion"), "1.2");
-    EXPECT_THAT(readFile(defaultsFile()), HasSubstr("<true/>"));
+    EXPECT_THAT(fileContents(defaultsFile()), HasSubstr("<true/>"));
 
     // The same pair again: no alert, nothing changed.
-    const std::string before = readFile(defaultsFile());
+    const std::string before = fileContents(defaultsFile());
     run = check("1.0", page(R"({"mac_version": 1.2})"));
     EXPECT_THAT(run.alerts, IsEmpty());
     EXPECT_THAT(run.lines, ElementsAre(kUpToDate, "检测更新"));
-    EXPECT_EQ(readFile(defaultsFile()), before);
+    EXPECT_EQ(fileContents(defaultsFile()), before);
 
     // A newer site version: the record no longer holds, the alert returns.
     run = check("1.0", page(R"({"mac_version": 1.3})"));
@@ -280,11 +271,11 @@ TEST_F(UpdateCheck, LaterKeepsAlertingAtTheNextCheck) {
 
 TEST_F(UpdateCheck, SkipFlagWithoutARecordSuppressesEveryAlert) {
     NSUserDefaults::standardUserDefaults()->setBool(true, "NO_ALERt_AGAIN");
-    const std::string before = readFile(defaultsFile());
+    const std::string before = fileContents(defaultsFile());
     const Run run = check("1.0", page(R"({"mac_version": 9.0})"));
     EXPECT_THAT(run.alerts, IsEmpty());
     EXPECT_THAT(run.lines, ElementsAre(kUpToDate, "检测更新"));
-    EXPECT_EQ(readFile(defaultsFile()), before);
+    EXPECT_EQ(fileContents(defaultsFile()), before);
 }
 
 TEST_F(UpdateCheck, SkipRecordTextsThatDoNotReadCountAsZero) {

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "TemporaryFolder.h"
@@ -14,13 +12,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // XDG_CONFIG_HOME in a temporary folder and a main bundle with an identifier, for one test.
 class DefaultsFolder : public ::testing::Test {
@@ -59,7 +50,7 @@ TEST_F(DefaultsFolder, ValuesPersistInThePropertyListFile) {
     defaults->setObject("检测 <&>", "text");
     EXPECT_TRUE(defaults->synchronize());
 
-    const std::string xml = readFile(file());
+    const std::string xml = fileContents(file());
     EXPECT_THAT(xml, HasSubstr("<key>NO_ALERt_AGAIN</key>"));
     EXPECT_THAT(xml, HasSubstr("<true/>"));
     EXPECT_THAT(xml, HasSubstr("<string>1.0</string>"));

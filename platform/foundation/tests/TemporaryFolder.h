@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The bytes of the file at `path`; empty when it cannot be read.
+inline std::string fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The XML property list of string entries, as a bundle's Info.plist holds them.
 inline std::string infoPlistXml(std::initializer_list<std::pair<std::string, std::string>> entries) {
