@@ -44,18 +44,14 @@ public:
     bool addIntSliderWithName(const std::string& name, uint32_t id, int32_t defaultValue, int32_t parameterMin,
                               int32_t parameterMax, int32_t sliderMin, int32_t sliderMax, int32_t delta,
                               FxParameterFlags flags) override {
-        auto parameter = slider(id, FxParameterKind::IntSlider, name, flags, parameterMin, parameterMax, sliderMin,
-                                sliderMax, delta);
-        parameter.value = defaultValue;
-        return store_->add(std::move(parameter));
+        return addSlider(FxParameterKind::IntSlider, name, id, defaultValue, parameterMin, parameterMax, sliderMin,
+                         sliderMax, delta, flags);
     }
     bool addFloatSliderWithName(const std::string& name, uint32_t id, double defaultValue, double parameterMin,
                                 double parameterMax, double sliderMin, double sliderMax, double delta,
                                 FxParameterFlags flags) override {
-        auto parameter = slider(id, FxParameterKind::FloatSlider, name, flags, parameterMin, parameterMax, sliderMin,
-                                sliderMax, delta);
-        parameter.value = defaultValue;
-        return store_->add(std::move(parameter));
+        return addSlider(FxParameterKind::FloatSlider, name, id, defaultValue, parameterMin, parameterMax, sliderMin,
+                         sliderMax, delta, flags);
     }
     bool addColorParameterWithName(const std::string& name, uint32_t id, double red, double green, double blue,
                                    double alpha, FxParameterFlags flags) override {
@@ -75,16 +71,19 @@ public:
     }
 
 private:
-    static FxHostParameter slider(uint32_t id, FxParameterKind kind, const std::string& name, FxParameterFlags flags,
-                                  double parameterMin, double parameterMax, double sliderMin, double sliderMax,
-                                  double delta) {
+    // Integer and float sliders differ only in the type of their default (which decides the
+    // kind of value they hold); their ranges are kept as doubles.
+    template <class Value>
+    bool addSlider(FxParameterKind kind, const std::string& name, uint32_t id, Value defaultValue, double parameterMin,
+                   double parameterMax, double sliderMin, double sliderMax, double delta, FxParameterFlags flags) {
         auto parameter = declared(id, kind, name, flags);
         parameter.parameterMin = parameterMin;
         parameter.parameterMax = parameterMax;
         parameter.sliderMin = sliderMin;
         parameter.sliderMax = sliderMax;
         parameter.delta = delta;
-        return parameter;
+        parameter.value = defaultValue;
+        return store_->add(std::move(parameter));
     }
 
     Store store_;
@@ -123,10 +122,7 @@ private:
     // of the asked kind: a font menu is no string parameter).
     template <class T, class Take>
     bool read(uint32_t id, double frame, std::optional<FxParameterKind> kind, Take take) {
-        if (kind) {
-            const auto parameter = store_->parameter(id);
-            if (!parameter || parameter->kind != *kind) return false;
-        }
+        if (kind && store_->kindOf(id) != kind) return false;
         const auto value = store_->valueAt(id, frame);
         const T* held = value ? std::get_if<T>(&*value) : nullptr;
         if (!held) return false;
@@ -143,8 +139,7 @@ public:
     Setting(Store store, double fps) : store_(std::move(store)), fps_(fps) {}
 
     bool setStringParameterValue(const std::string& value, uint32_t id) override {
-        const auto parameter = store_->parameter(id);
-        return parameter && parameter->kind == FxParameterKind::String && store_->setValue(id, value, std::nullopt);
+        return store_->kindOf(id) == FxParameterKind::String && store_->setValue(id, value, std::nullopt);
     }
     bool setIntValue(int32_t value, uint32_t id, CMTime time) override { return set(id, value, time); }
     bool setFloatValue(double value, uint32_t id, CMTime time) override { return set(id, value, time); }

@@ -88,6 +88,13 @@ std::optional<FxHostParameter> ParameterStore::parameter(uint32_t id) const {
     return *found;
 }
 
+std::optional<FxParameterKind> ParameterStore::kindOf(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    const FxHostParameter* found = find(id);
+    if (!found) return std::nullopt;
+    return found->kind;
+}
+
 std::optional<FxHostValue> ParameterStore::valueAt(uint32_t id, double frame) const {
     std::lock_guard lock(mutex_);
     const FxHostParameter* found = find(id);
@@ -119,10 +126,10 @@ bool ParameterStore::setValue(uint32_t id, const FxHostValue& value, std::option
 bool ParameterStore::setKeyframes(uint32_t id, std::map<int64_t, FxHostValue> keyframes) {
     std::lock_guard lock(mutex_);
     FxHostParameter* found = find(id);
-    if (!found || keyframes.empty() || valueIndexOfKind(found->kind) == 0) return false;
+    if (!found || keyframes.empty()) return false;
     const size_t index = valueIndexOfKind(found->kind);
-    if (!std::all_of(keyframes.begin(), keyframes.end(), [&](const auto& key) { return key.second.index() == index; }))
-        return false;
+    const auto ofTheKind = [&](const auto& key) { return key.second.index() == index; };
+    if (index == 0 || !std::all_of(keyframes.begin(), keyframes.end(), ofTheKind)) return false;
     found->keyframes = std::move(keyframes);
     return true;
 }

@@ -73,6 +73,8 @@ public:
     // A copy of every parameter, in the order declared.
     std::vector<FxHostParameter> parameters() const;
     std::optional<FxHostParameter> parameter(uint32_t id) const;
+    // The parameter's kind alone, without copying the parameter.
+    std::optional<FxParameterKind> kindOf(uint32_t id) const;
 
     // The value at frame position `frame` (fractions between frames are allowed).
     std::optional<FxHostValue> valueAt(uint32_t id, double frame) const;
