@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <regex>
 #include <system_error>
@@ -66,20 +64,26 @@ void prepareOutput(const Session& session) {
     }
 }
 
+// The parameter a session value is for; the effect must have declared it.
+FxHostParameter parameterOf(const SessionSetting& setting, const ParameterStore& store) {
+    auto parameter = store.parameter(setting.id);
+    if (!parameter) throw SessionError(setting.field, "the effect has no parameter " + std::to_string(setting.id));
+    return std::move(*parameter);
+}
+
 // The session's values become the parameters' values; every value is checked against its
 // parameter before anything plays.
 void applyParameters(const Session& session, ParameterStore& store) {
     for (const SessionSetting& setting : session.parameters) {
-        const auto parameter = store.parameter(setting.id);
-        if (!parameter) throw SessionError(setting.field, "the effect has no parameter " + std::to_string(setting.id));
+        const FxHostParameter parameter = parameterOf(setting, store);
         if (const auto* keys = std::get_if<SessionKeyframes>(&setting.value)) {
             std::map<int64_t, FxHostValue> values;
             for (const auto& [frame, value] : *keys)
-                values[frame] = toHostValue(value, *parameter, setting.field + "." + std::to_string(frame));
+                values[frame] = toHostValue(value, parameter, setting.field + "." + std::to_string(frame));
             if (!store.setKeyframes(setting.id, std::move(values)))
                 throw SessionError(setting.field, "parameter " + std::to_string(setting.id) + " takes no keyframes");
         } else {
-            store.setValue(setting.id, toHostValue(std::get<SessionValue>(setting.value), *parameter, setting.field),
+            store.setValue(setting.id, toHostValue(std::get<SessionValue>(setting.value), parameter, setting.field),
                            std::nullopt);
         }
     }
@@ -97,9 +101,8 @@ std::vector<CheckedEvent> checkEvents(const Session& session, const ParameterSto
     for (const SessionEvent& event : session.events) {
         CheckedEvent checked{event.frame, {}, {}};
         for (const SessionSetting& setting : event.set) {
-            const auto parameter = store.parameter(setting.id);
-            if (!parameter) throw SessionError(setting.field, "the effect has no parameter " + std::to_string(setting.id));
-            checked.set.emplace_back(setting.id, toHostValue(std::get<SessionValue>(setting.value), *parameter, setting.field));
+            checked.set.emplace_back(setting.id, toHostValue(std::get<SessionValue>(setting.value),
+                                                             parameterOf(setting, store), setting.field));
         }
         if (event.press) {
             const auto button = store.parameter(*event.press);

@@ -39,7 +39,6 @@ private:
     static constexpr size_t kThreads = 2;
 
     void run();
-    void raiseFailure();
 
     const std::filesystem::path folder_;
     std::mutex mutex_;
