@@ -9,15 +9,14 @@
 #include "FxPlug/FxParameterRetrievalAPI_v6.h"
 #include "FxPlug/FxParameterSettingAPI_v6.h"
 #include "FxPlug/FxPrincipal.h"
+#include "LogoView.h"
 #include "MetalDeviceCache.h"
 #include "ParameterList.h"
 #include "PresetValues.h"
 #include "StateCapture.h"
-#include "LogoView.h"
 #include "TestCellBridge.h"
 #include "UpdateManager.h"
 #include "WebSiteAddress.h"
-
 
 namespace {
 

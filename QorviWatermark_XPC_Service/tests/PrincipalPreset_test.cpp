@@ -56,12 +56,7 @@ protected:
         EXPECT_EQ(error, nullptr);
     }
 
-    std::vector<HostCall> writes() const {
-        std::vector<HostCall> result;
-        for (const auto& c : host->calls)
-            if (c.call.rfind("set", 0) == 0) result.push_back(c);
-        return result;
-    }
+    std::vector<HostCall> writes() const { return host->callsOf("set"); }
 
     // A bridge of the cache whose engine last evaluated these values.
     std::shared_ptr<TestCellBridge> bridgeAt(double scale, int32_t fontSize, double rotationTurns) {

@@ -36,11 +36,17 @@ public:
         return host.apiForProtocol(name);
     }
 
-    // The IDs of the recorded calls of one kind.
+    // The recorded calls whose name starts with `prefix` ("set": every write), in order.
+    std::vector<HostCall> callsOf(const std::string& prefix) const {
+        std::vector<HostCall> found;
+        for (const auto& c : calls)
+            if (c.call.rfind(prefix, 0) == 0) found.push_back(c);
+        return found;
+    }
+    // The IDs of those calls.
     std::vector<uint32_t> idsOf(const std::string& prefix) const {
         std::vector<uint32_t> ids;
-        for (const auto& c : calls)
-            if (c.call.rfind(prefix, 0) == 0) ids.push_back(c.id);
+        for (const auto& c : callsOf(prefix)) ids.push_back(c.id);
         return ids;
     }
 
