@@ -6,19 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "MTLTestSupport.h"
 #include "Metal/Metal.h"
 
 namespace {
-
-MTLTexturePtr floatTarget(const MTLDevicePtr& device, uint64_t width, uint64_t height) {
-    auto descriptor = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA32Float, width,
-                                                                               height, false);
-    descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite;
-    auto texture = device->newTextureWithDescriptor(descriptor);
-    const std::vector<uint8_t> zeros(texture->bytesPerRow() * height);
-    texture->replaceRegion(MTLRegionMake2D(0, 0, width, height), 0, zeros.data(), texture->bytesPerRow());
-    return texture;
-}
 
 // Adds 1 to red of every pixel of texture 0 in the threadgroups of the call, and counts the calls.
 std::atomic<int> runCalls{0};
@@ -79,7 +70,7 @@ TEST(MTLBatchedFunctions, ARunKernelGetsEachRowOfThreadgroupsOnce) {
     const uint64_t sizes[][2] = {{1, 1}, {17, 5}, {100, 37}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
-        const auto texture = floatTarget(device, size[0], size[1]);
+        const auto texture = zeroedFloatTarget(device, size[0], size[1]);
         runCalls = 0;
         auto buffer = queue->commandBuffer();
         auto encoder = buffer->computeCommandEncoder();
@@ -114,7 +105,7 @@ TEST(MTLBatchedFunctions, AnOpaqueDrawLeavesTheClearColourWhereNothingIsDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto texture = floatTarget(device, 9, 7);
+        const auto texture = zeroedFloatTarget(device, 9, 7);
         MTLRenderPassDescriptor pass = MTLRenderPassDescriptor::renderPassDescriptor();
         pass.colorAttachments[0].texture = texture;
         pass.colorAttachments[0].loadAction = MTLLoadActionClear;

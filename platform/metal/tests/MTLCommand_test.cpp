@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "MTLTestSupport.h"
 #include "Metal/Metal.h"
 
 namespace {
@@ -50,16 +51,7 @@ struct Fixture {
     std::shared_ptr<MTLRenderPipelineState> pipeline = std::make_shared<MTLRenderPipelineState>(
         "test", positionsVertex, countingFragment, MTLPixelFormatRGBA32Float);
 
-    MTLTexturePtr target(uint64_t width, uint64_t height) const {
-        auto descriptor =
-            MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA32Float, width, height, false);
-        descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite;
-        auto texture = device->newTextureWithDescriptor(descriptor);
-        // A new texture's contents are undefined: the counts start from zero.
-        const std::vector<uint8_t> zeros(texture->bytesPerRow() * height);
-        texture->replaceRegion(MTLRegionMake2D(0, 0, width, height), 0, zeros.data(), texture->bytesPerRow());
-        return texture;
-    }
+    MTLTexturePtr target(uint64_t width, uint64_t height) const { return zeroedFloatTarget(device, width, height); }
 
     // Draws `positions` (clip space) into `texture` over the viewport; returns the buffer.
     MTLCommandBufferPtr draw(const MTLTexturePtr& texture, const std::vector<MTLFloat4>& positions,
@@ -150,31 +142,25 @@ TEST(MTLCommandBuffer, FailuresEndInTheErrorStatus) {
         const char* what;
         std::function<MTLCommandBufferPtr()> run;
     };
+    // The quad drawn into the texture with that pipeline (none: no pipeline set).
+    const auto drawWith = [&](std::shared_ptr<MTLRenderPipelineState> pipeline) {
+        MTLRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = texture;
+        auto buffer = f.queue->commandBuffer();
+        auto encoder = buffer->renderCommandEncoderWithDescriptor(pass);
+        if (pipeline) encoder->setRenderPipelineState(std::move(pipeline));
+        encoder->setVertexBytes(kQuad.data(), kQuad.size() * sizeof(MTLFloat4), 0);
+        encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
+        encoder->endEncoding();
+        buffer->commit();
+        return buffer;
+    };
     const Case cases[] = {
-        {"draw without a pipeline",
-         [&] {
-             MTLRenderPassDescriptor pass;
-             pass.colorAttachments[0].texture = texture;
-             auto buffer = f.queue->commandBuffer();
-             auto encoder = buffer->renderCommandEncoderWithDescriptor(pass);
-             encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
-             encoder->endEncoding();
-             buffer->commit();
-             return buffer;
-         }},
+        {"draw without a pipeline", [&] { return drawWith(nullptr); }},
         {"pipeline of another format",
          [&] {
-             MTLRenderPassDescriptor pass;
-             pass.colorAttachments[0].texture = texture;
-             auto buffer = f.queue->commandBuffer();
-             auto encoder = buffer->renderCommandEncoderWithDescriptor(pass);
-             encoder->setRenderPipelineState(std::make_shared<MTLRenderPipelineState>(
-                 "bgra", positionsVertex, countingFragment, MTLPixelFormatBGRA8Unorm));
-             encoder->setVertexBytes(kQuad.data(), kQuad.size() * sizeof(MTLFloat4), 0);
-             encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
-             encoder->endEncoding();
-             buffer->commit();
-             return buffer;
+             return drawWith(std::make_shared<MTLRenderPipelineState>("bgra", positionsVertex, countingFragment,
+                                                                      MTLPixelFormatBGRA8Unorm));
          }},
         {"negative viewport",
          [&] { return f.draw(texture, kQuad, MTLPrimitiveTypeTriangleStrip, {0, 0, -4, 4, -1, 1}); }},
