@@ -10,22 +10,14 @@
 // the whole process (every thread) per frame, a steadier figure than the wall-clock time on a
 // machine that other work shares.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <ctime>
 
-#include <filesystem>
 #include <string>
 
-#include "Foundation/NSBundle.h"
-#include "FxMyParaameter.h"
-#include "FxPlug/FxImageTile.h"
-#include "IOSurface/IOSurface.h"
 #include "MetalDeviceCache.h"
-#include "Metal/Metal.h"
 #include "QorviWatermarkPlugIn.h"
-#include "Shaders.h"
-#include "TestCellBridge.h"
+#include "../QorviWatermark_XPC_Service/tests/RenderTestSupport.h"
 
 namespace {
 
@@ -51,53 +43,23 @@ struct Format {
 };
 constexpr Format kFormats[] = {{"bgra", kCVPixelFormatType_32BGRA}, {"rgba16f", kCVPixelFormatType_64RGBAHalf}};
 
-// The service bundle as built, or a stand-in folder; its library gets the service's shaders.
-void useServiceBundle() {
-    static const bool done = [] {
-        std::shared_ptr<NSBundle> bundle = NSBundle::bundleWithPath(QW_SERVICE_BUNDLE);
-        if (!bundle) {
-            const auto folder = std::filesystem::temp_directory_path() /
-                                ("qw-service-render-bench-" + std::to_string(::getpid()) + ".xpc");
-            std::filesystem::create_directories(folder);
-            bundle = NSBundle::bundleWithPath(folder.string());
-        }
-        NSBundle::registerClass("QorviWatermarkPlugIn", bundle);
-        registerWatermarkShaders(bundle->bundlePath());
-        return true;
-    }();
-    (void)done;
-}
-
+// The still record of the render tests with the bench's text, size, rotation, opacity and layout.
 FxMyParaameter frameRecord(uint32_t layout) {
-    FxMyParaameter record = FxMyParaameter::defaultParameters();
+    FxMyParaameter record = render_test::stillRecord();
     record.text = "@Qorvi水印🏓🥰";
     record.fontSize = 40;
     record.rotation = 30.0 / 360.0;
     record.opacity = 0.28;
     record.layout = layout;
-    record.posXType = 0;
-    record.posYType = 0;
-    record.rotationType = 0;
-    record.fontSizeScaleSwings = 0;
     return record;
 }
 
-std::shared_ptr<FxImageTile> tileOf(OSType format, MTLFloat4 fill) {
-    auto surface = IOSurface::create(format, kWidth, kHeight);
-    const MTLPixelFormat metalFormat = *MTLPixelFormatOfSurfaceFormat(format);
-    auto* base = static_cast<uint8_t*>(surface->baseAddress());
-    for (size_t y = 0; y < surface->height(); ++y)
-        for (size_t x = 0; x < surface->width(); ++x)
-            MTLStorePixel(metalFormat, base + y * surface->bytesPerRow() + x * surface->bytesPerElement(), fill);
-    const FxRect bounds{0, 0, kWidth, kHeight};
-    return std::make_shared<FxImageTile>(std::move(surface), kMTLDefaultDeviceRegistryID, bounds, bounds, 1.0, 1.0);
-}
-
 void serviceRender(benchmark::State& state, uint32_t layout, OSType format) {
-    useServiceBundle();
+    // The service bundle as built, or a stand-in folder; its library gets the service's shaders.
+    render_test::useServiceBundle();
     QorviWatermarkPlugIn plugIn(nullptr);
-    const auto source = tileOf(format, {0.2f, 0.4f, 0.6f, 1.0f});
-    const auto destination = tileOf(format, {});
+    const auto source = render_test::makeTile(format, kWidth, kHeight, {0.2f, 0.4f, 0.6f, 1.0f});
+    const auto destination = render_test::makeTile(format, kWidth, kHeight, {});
     const FxPluginState pluginState = FxMyParaameter::encodeState(frameRecord(layout));
     // The first frame makes the item, the bridge and the engine's buffer, and loads the fonts.
     NSErrorPtr error;

@@ -2,7 +2,6 @@
 // leaves every pooled queue free.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "Foundation/StandardOutput.h"
@@ -126,21 +125,19 @@ TEST_F(RenderFailureTest, NoDestinationGpuFailsWithAnEmptyErrorObject) {
 }
 
 TEST_F(RenderFailureTest, AMissingShaderLibraryFailsWithTheSystemsError) {
-    const auto folder = std::filesystem::temp_directory_path() / ("qw-no-shaders-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const TemporaryFolder folder;
     const auto service = NSBundle::bundleForClass("QorviWatermarkPlugIn");
-    NSBundle::registerClass("QorviWatermarkPlugIn", NSBundle::bundleWithPath(folder.string()));
+    NSBundle::registerClass("QorviWatermarkPlugIn", NSBundle::bundleWithPath(folder.path().string()));
     RenderCall call = goodCall();
     NSErrorPtr error;
     const bool rendered =
         plugIn_.renderDestinationImage(call.destination, call.sources, call.state, call.time, &error);
     NSBundle::registerClass("QorviWatermarkPlugIn", service);
-    std::filesystem::remove_all(folder);
 
     EXPECT_FALSE(rendered);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), "MTLLibraryErrorDomain");
-    EXPECT_NE(error->localizedDescription().find(folder.string()), std::string::npos);
+    EXPECT_NE(error->localizedDescription().find(folder.path().string()), std::string::npos);
     expectAllQueuesFree(MTLPixelFormatBGRA8Unorm);
 }
 

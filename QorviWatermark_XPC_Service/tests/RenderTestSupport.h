@@ -2,9 +2,6 @@
 // states of records whose watermark stands still, and a look at a bridge's engine.
 #pragma once
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +14,7 @@
 #include "Metal/Metal.h"
 #include "Shaders.h"
 #include "TestCellBridge.h"
+#include "../../platform/foundation/tests/TemporaryFolder.h"
 
 struct TestCellBridgeProbe {
     static const LibQorvilineWatermark& engine(const TestCellBridge& bridge) { return *bridge._engine; }
@@ -30,14 +28,8 @@ inline std::shared_ptr<NSBundle> useServiceBundle() {
     static const std::shared_ptr<NSBundle> bundle = [] {
         std::shared_ptr<NSBundle> built = NSBundle::bundleWithPath(QW_SERVICE_BUNDLE);
         if (built) return built;
-        const auto folder = std::filesystem::temp_directory_path() /
-                            ("qw-render-test-" + std::to_string(::getpid()) + ".xpc");
-        std::filesystem::create_directories(folder);
-        static const struct Cleanup {
-            std::filesystem::path path;
-            ~Cleanup() { std::filesystem::remove_all(path); }
-        } cleanup{folder};
-        return NSBundle::bundleWithPath(folder.string());
+        static const TemporaryFolder folder;
+        return NSBundle::bundleWithPath(folder.path().string());
     }();
     NSBundle::registerClass("QorviWatermarkPlugIn", bundle);
     registerWatermarkShaders(bundle->bundlePath());
