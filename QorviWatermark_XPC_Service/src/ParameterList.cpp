@@ -1,13 +1,53 @@
 #include "ParameterList.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "Foundation/NSBundle.h"
 #include "FxPlug/FxParameterCreationAPI_v5.h"
+#include "FxPlug/FxParameterFlags.h"
 #include "HueSaturation.h"
 #include "TestCellBridge.h"
 
 namespace {
+
+// One row of the table: a parameter with where its ID, name and default come from.
+enum class ParameterKind { Custom, Popup, String, FontMenu, IntSlider, FloatSlider, Color, GroupStart, GroupEnd, PushButton };
+// Localised names are keys of the main bundle's default string table; plain names are shown as
+// they stand.
+enum class Naming { Localised, Plain };
+// Where a popup's entries come from.
+enum class Entries { None, Presets, Layout, Motions, Divider };
+enum class ButtonAction { None, CheckForUpdates, MorePlugIns };
+
+struct SliderRange {
+    double parameterMin = 0, parameterMax = 0, sliderMin = 0, sliderMax = 0, delta = 0;
+};
+
+using RecordValue = std::variant<std::monostate, std::optional<std::string> FxMyParaameter::*,
+                                 std::optional<uint32_t> FxMyParaameter::*, std::optional<double> FxMyParaameter::*,
+                                 std::optional<FxMyColor> FxMyParaameter::*>;
+
+struct ParameterRow {
+    ParameterKind kind = ParameterKind::Custom;
+    Naming naming = Naming::Plain;
+    // Fixed ID, name and popup default, used when the row has no record members.
+    uint32_t id = 0;
+    std::string name;
+    int32_t popupDefault = 0;
+    // The record's members for the value (the default), the ID and the name.
+    RecordValue value;
+    std::optional<uint32_t> FxMyParaameter::*idMember = nullptr;
+    std::optional<std::string> FxMyParaameter::*nameMember = nullptr;
+    Entries entries = Entries::None;
+    SliderRange range;
+    FxParameterFlags flags = 0;
+    ButtonAction action = ButtonAction::None;
+};
 
 using R = FxMyParaameter;
 using Ids = std::optional<uint32_t> R::*;
@@ -104,8 +144,7 @@ std::vector<std::string> entriesOf(Entries entries, const R& record) {
     return {};
 }
 
-}  // namespace
-
+// Every row in order, subgroup ends included.
 const std::vector<ParameterRow>& parameterRows() {
     using K = ParameterKind;
     static const std::vector<ParameterRow> rows = {
@@ -142,6 +181,7 @@ const std::vector<ParameterRow>& parameterRows() {
     return rows;
 }
 
+// The row's ID and name as the host gets them (a localised name already looked up).
 uint32_t rowID(const ParameterRow& row, const FxMyParaameter& record) {
     return row.idMember ? (record.*row.idMember).value() : row.id;
 }
@@ -150,6 +190,8 @@ std::string rowName(const ParameterRow& row, const FxMyParaameter& record) {
     const std::string name = row.nameMember ? (record.*row.nameMember).value() : row.name;
     return row.naming == Naming::Localised ? NSLocalizedString(name, "") : name;
 }
+
+}  // namespace
 
 void declareParameters(FxParameterCreationAPI_v5& create, const FxMyParaameter& record,
                        const ParameterActions& actions) {
