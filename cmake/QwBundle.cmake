@@ -7,24 +7,24 @@ function(qw_bundle target)
   cmake_parse_arguments(ARG "" "BUNDLE;INFO;RESOURCES" "GENERATED" ${ARGN})
   set(contents ${QW_BUNDLE_ROOT}/${ARG_BUNDLE}/Contents)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${contents}/MacOS)
+  # Source and destination of every copy, in pairs.
+  set(copies ${ARG_INFO} ${contents}/Info.plist)
   file(GLOB_RECURSE resources CONFIGURE_DEPENDS RELATIVE ${ARG_RESOURCES} ${ARG_RESOURCES}/*)
-  set(outputs ${contents}/Info.plist)
-  add_custom_command(OUTPUT ${contents}/Info.plist
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_INFO} ${contents}/Info.plist
-    DEPENDS ${ARG_INFO})
   foreach(rel ${resources})
-    add_custom_command(OUTPUT ${contents}/Resources/${rel}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_RESOURCES}/${rel} ${contents}/Resources/${rel}
-      DEPENDS ${ARG_RESOURCES}/${rel})
-    list(APPEND outputs ${contents}/Resources/${rel})
+    list(APPEND copies ${ARG_RESOURCES}/${rel} ${contents}/Resources/${rel})
   endforeach()
   foreach(file ${ARG_GENERATED})
     get_filename_component(name ${file} NAME)
-    add_custom_command(OUTPUT ${contents}/Resources/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${contents}/Resources/${name}
-      DEPENDS ${file})
-    list(APPEND outputs ${contents}/Resources/${name})
+    list(APPEND copies ${file} ${contents}/Resources/${name})
   endforeach()
+  set(outputs "")
+  while(copies)
+    list(POP_FRONT copies from to)
+    add_custom_command(OUTPUT ${to}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${from} ${to}
+      DEPENDS ${from})
+    list(APPEND outputs ${to})
+  endwhile()
   add_custom_target(${target}_bundle ALL DEPENDS ${outputs})
   add_dependencies(${target} ${target}_bundle)
 endfunction()

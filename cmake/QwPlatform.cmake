@@ -1,6 +1,7 @@
 # One stand-in layer of platform/: every src/*.cpp of the folder in one static library,
 # include/ public, and one test program per tests/*_test.cpp.
-#   qw_platform_layer(<name> [DEPS <libraries it uses publicly>] [PRIVATE <libraries>])
+#   qw_platform_layer(<name> [DEPS <libraries it uses publicly>] [PRIVATE <libraries>]
+#                     [TEST_LIBS <further libraries of its tests>])
 function(qw_platform_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)

@@ -6,10 +6,11 @@ set(QW_TEST_FONTS "FONTCONFIG_FILE=${CMAKE_CURRENT_LIST_DIR}/test-fonts.conf")
 
 # One test program per test file, so that each area of tests builds and fails on its own.
 # Test suites whose name contains "Concurrent" also run in the ThreadSanitizer build.
+# DEPENDS names targets that each test program needs built before it runs (a program it starts).
 #   qw_add_gtests(<prefix> <dir> LIBS <libs...> [INCLUDES <dirs...>] [DEFINES <definitions...>]
-#                 [ENVIRONMENT <NAME=value>])
+#                 [ENVIRONMENT <NAME=value>] [DEPENDS <targets...>])
 function(qw_add_gtests prefix dir)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "LIBS;INCLUDES;DEFINES;DEPENDS" ${ARGN})
   # A further variable goes in as a modification of its own: the discovery script would split a
   # list of several in one property.
   set(more "")
@@ -32,6 +33,9 @@ function(qw_add_gtests prefix dir)
     target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_DEPENDS)
+      add_dependencies(${target} ${ARG_DEPENDS})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${prefix} ENVIRONMENT "${QW_TEST_ENVIRONMENT}" ${more})
   endforeach()
