@@ -1,5 +1,7 @@
 #include "MyVC.h"
 
+#include <functional>
+
 #include "AppKit/NSException.h"
 #include "Foundation/NSFileManager.h"
 #include "InstallerLog.h"
@@ -9,6 +11,20 @@ using qw::installer::logLine;
 namespace {
 
 std::string localized(const std::string& key) { return NSLocalizedString(key, ""); }
+
+// The alert that closes an action: "完成" when it succeeded, otherwise "失败" with what went wrong.
+void showOutcome(const std::optional<std::string>& failure) {
+    const auto alert = std::make_shared<NSAlert>();
+    if (!failure) {
+        alert->setAlertStyle(NSAlertStyleWarning);
+        alert->setMessageText(localized("完成"));
+    } else {
+        alert->setAlertStyle(NSAlertStyleCritical);
+        alert->setMessageText(localized("失败"));
+        alert->setInformativeText(*failure);
+    }
+    alert->runModal();
+}
 
 const NSNibConnectionTable<MyVC>& actions() {
     static const NSNibConnectionTable<MyVC> table({},
@@ -22,35 +38,25 @@ const NSNibConnectionTable<MyVC>& actions() {
 
 // The seven outlets, by the names the storyboard uses; the window cannot do without any of them.
 struct Outlet {
-    const char* name;
-    bool (*connect)(MyVC&, const NSViewPtr&);
-    bool (*connected)(const MyVC&);
+    NSNibConnectionTable<MyVC>::Outlet connection;
+    std::function<bool(const MyVC&)> connected;
 };
-template <auto Member>
-bool connectOutlet(MyVC& controller, const NSViewPtr& view) {
-    using View = typename std::remove_reference_t<decltype(controller.*Member)>::element_type;
-    auto typed = std::dynamic_pointer_cast<View>(view);
-    if (!typed) return false;
-    controller.*Member = typed;
-    return true;
+template <class View>
+Outlet outlet(std::string_view name, std::weak_ptr<View> MyVC::*member) {
+    return {nibOutlet(name, member), [member](const MyVC& controller) { return !(controller.*member).expired(); }};
 }
-template <auto Member>
-bool isConnected(const MyVC& controller) {
-    return !(controller.*Member).expired();
+const std::vector<Outlet>& outlets() {
+    static const std::vector<Outlet> list = {
+        outlet("v_info", &MyVC::v_info),
+        outlet("wocomee", &MyVC::wocomee),
+        outlet("info_wocome", &MyVC::info_wocome),
+        outlet("install_bu", &MyVC::install_bu),
+        outlet("del_bu", &MyVC::del_bu),
+        outlet("language_text", &MyVC::language_text),
+        outlet("language_popup", &MyVC::language_popup),
+    };
+    return list;
 }
-template <auto Member>
-constexpr Outlet outlet(const char* name) {
-    return {name, connectOutlet<Member>, isConnected<Member>};
-}
-constexpr Outlet kOutlets[] = {
-    outlet<&MyVC::v_info>("v_info"),
-    outlet<&MyVC::wocomee>("wocomee"),
-    outlet<&MyVC::info_wocome>("info_wocome"),
-    outlet<&MyVC::install_bu>("install_bu"),
-    outlet<&MyVC::del_bu>("del_bu"),
-    outlet<&MyVC::language_text>("language_text"),
-    outlet<&MyVC::language_popup>("language_popup"),
-};
 
 [[maybe_unused]] const bool kRegistered = NSViewController::registerClass(
     "MyVC", [](const NSCoder& coder) -> std::shared_ptr<NSViewController> { return std::make_shared<MyVC>(coder); });
@@ -72,8 +78,8 @@ std::filesystem::path MyVC::effectFolder(const std::string& name) {
 }
 
 bool MyVC::setOutlet(std::string_view name, const NSViewPtr& view) {
-    for (const auto& outlet : kOutlets) {
-        if (name == outlet.name) return outlet.connect(*this, view);
+    for (const auto& outlet : outlets()) {
+        if (name == outlet.connection.name) return outlet.connection.connect(*this, view);
     }
     return false;
 }
@@ -86,10 +92,10 @@ bool MyVC::hasAction(std::string_view action) const { return actions().hasAction
 
 void MyVC::viewDidLoad() {
     // The window cannot work without its seven views and the version: refuse to start instead.
-    for (const auto& outlet : kOutlets) {
+    for (const auto& outlet : outlets()) {
         if (!outlet.connected(*this)) {
-            throw NSInternalInconsistencyException(std::string("the storyboard scene of MyVC does not connect the outlet \"") +
-                                                   outlet.name + "\"");
+            throw NSInternalInconsistencyException("the storyboard scene of MyVC does not connect the outlet \"" +
+                                                   std::string(outlet.connection.name) + "\"");
         }
     }
     const auto version = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString");
@@ -136,33 +142,20 @@ void MyVC::install(const NSViewPtr&) {
     allCopied = copyBundleResource(large, large_Extension, _out_path) && allCopied;
     allCopied = copyBundleResource(fileNema, fileNema_Extension, _out_path) && allCopied;
 
-    const auto closing = std::make_shared<NSAlert>();
-    if (allCopied) {
-        closing->setAlertStyle(NSAlertStyleWarning);
-        closing->setMessageText(localized("完成"));
-    } else {
-        closing->setAlertStyle(NSAlertStyleCritical);
-        closing->setMessageText(localized("失败"));
-        closing->setInformativeText(localized("复制模板到FCPX失败"));
-    }
-    closing->runModal();
+    showOutcome(allCopied ? std::nullopt : std::optional(localized("复制模板到FCPX失败")));
 }
 
 void MyVC::testdj(const NSViewPtr&) {
     logLine({"jjj"});
     NSErrorPtr error;
-    const auto alert = std::make_shared<NSAlert>();
+    std::optional<std::string> failure;
     if (NSFileManager::defaultManager()->removeItemAtPath(_out_path, &error)) {
         logLine({"删除完成"});
-        alert->setAlertStyle(NSAlertStyleWarning);
-        alert->setMessageText(localized("完成"));
     } else {
-        logLine({"错误", error->localizedDescription()});
-        alert->setAlertStyle(NSAlertStyleCritical);
-        alert->setMessageText(localized("失败"));
-        alert->setInformativeText(error->localizedDescription());
+        failure = error->localizedDescription();
+        logLine({"错误", *failure});
     }
-    alert->runModal();
+    showOutcome(failure);
 }
 
 void MyVC::language_popup_cl(const NSViewPtr&) {
