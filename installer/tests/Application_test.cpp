@@ -18,32 +18,30 @@ const std::string kWindow =
     "  [卸载]\n"
     "menu: [联系我们] [更多产品]\n";
 
-TEST(InstallerApplication, ShowsTheWindowAndEndsWithTheInput) {
-    InstallerHome home;
-    const RunResult run = home.run("");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, (Lines{"界面"}));
-    EXPECT_EQ(run.err, kWindow);
-    EXPECT_FALSE(fs::exists(home.home() / "Movies"));
-}
-
-TEST(InstallerApplication, TheLanguagePopupListsTwoEntriesAndChoosingOneChangesNothingElse) {
-    InstallerHome home;
-    const RunResult run = home.run("英文\n中文\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, (Lines{"界面"}));
-    EXPECT_EQ(run.err, kWindow + "  popup: 中文, 英文 (selected)\n  popup: 中文 (selected), 英文\n");
-    EXPECT_FALSE(fs::exists(home.home() / "Movies"));
-}
-
-TEST(InstallerApplication, ALineThatNamesNothingGetsAHint) {
-    InstallerHome home;
-    const RunResult run = home.run("下载\n\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, (Lines{"界面"}));
+// Lines that pick nothing to do: the window is shown, each line adds only what it shows, the end
+// of input ends the run with status 0, and no folder is made.
+TEST(InstallerApplication, LinesThatChangeNothingOnlyShowTheWindow) {
     const std::string choices = "; choose one of: \"中文\" \"英文\" \"安装\" \"卸载\" \"联系我们\" \"更多产品\"\n";
-    EXPECT_EQ(run.err, kWindow + "\"下载\" names nothing here" + choices + "\"\" names nothing here" + choices);
-    EXPECT_FALSE(fs::exists(home.home() / "Movies"));
+    const struct {
+        const char* what;
+        std::string input;
+        std::string shown;  // standard error after the window
+    } cases[] = {
+        {"no input: the window, then the end", "", ""},
+        {"the language popup lists two entries and choosing one changes nothing else", "英文\n中文\n",
+         "  popup: 中文, 英文 (selected)\n  popup: 中文 (selected), 英文\n"},
+        {"a line that names nothing gets a hint", "下载\n\n",
+         "\"下载\" names nothing here" + choices + "\"\" names nothing here" + choices},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallerHome home;
+        const RunResult run = home.run(c.input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, (Lines{"界面"}));
+        EXPECT_EQ(run.err, kWindow + c.shown);
+        EXPECT_FALSE(fs::exists(home.home() / "Movies"));
+    }
 }
 
 // The menu items open their pages through the workspace's opener, which records them here.
