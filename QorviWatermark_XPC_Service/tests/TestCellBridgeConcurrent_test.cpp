@@ -45,17 +45,13 @@ TEST(TestCellBridgeConcurrent, ColourReadOutsArePerThread) {
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(foreign[i], 0) << "thread " << i;
 }
 
-// Two bridges on one thread share that thread's array: the address stays, the values follow
-// the bridge asked last. A thread's array is not another thread's.
+// A thread's array is not another thread's (bridges on one thread share that thread's array:
+// TestCellBridge.ColourReadOutsAreSharedByAllBridges).
 TEST(TestCellBridgeConcurrent, ThreadsHaveArraysOfTheirOwn) {
     TestCellBridge red, blue;
     red.setColor(1, 0, 0, 1);
     blue.setColor(0, 0, 1, 1);
-    const double* first = red.getRGBAColor();
-    EXPECT_EQ(first[0], 1.0);
-    const double* second = blue.getRGBAColor();
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(first[0], 0.0);
+    const double* first = blue.getRGBAColor();
     const double* elsewhere = nullptr;
     std::thread([&] { elsewhere = red.getRGBAColor(); }).join();
     EXPECT_NE(elsewhere, first);
