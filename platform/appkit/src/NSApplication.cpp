@@ -57,10 +57,6 @@ std::string viewLine(const NSViewPtr& view) {
     return "";
 }
 
-NSErrorPtr interfaceError(const std::string& name, const std::string& what) {
-    return NSError::withDescription("Main interface \"" + name + "\": " + what);
-}
-
 // One line: a line break in the reason would split it.
 std::string oneLine(std::string text) {
     for (char& c : text) {
@@ -99,21 +95,15 @@ void NSApplication::addWindow(std::shared_ptr<NSWindow> window) {
 void NSApplication::show(std::string_view text) const { output_(text); }
 
 bool NSApplication::loadMainInterface(const std::string& name, const NSBundle& bundle, NSErrorPtr* error) {
-    std::string problem;
-    const auto read = qw::appkit::readJsonResource(bundle, name, "json", problem);
-    if (!read) {
-        NSSetError(error, interfaceError(name, problem));
-        return false;
-    }
-    const json& document = *read;
-    if (!document.is_object()) {
-        NSSetError(error, interfaceError(name, "not a JSON object"));
-        return false;
-    }
     const auto fail = [&](const std::string& what) {
-        NSSetError(error, interfaceError(name, what));
+        NSSetError(error, NSError::withDescription("Main interface \"" + name + "\": " + what));
         return false;
     };
+    std::string problem;
+    const auto read = qw::appkit::readJsonResource(bundle, name, "json", problem);
+    if (!read) return fail(problem);
+    const json& document = *read;
+    if (!document.is_object()) return fail("not a JSON object");
 
     // The delegate.
     const auto delegateEntry = document.find("delegate");

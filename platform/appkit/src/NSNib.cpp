@@ -40,11 +40,16 @@ qw::appkit::NamedFactories<NSNib::ViewFactory>& classes() {
     return registry;
 }
 
+// An error about the layout file `name` as a whole.
+NSErrorPtr layoutError(const std::string& name, const std::string& what) {
+    return NSError::withDescription("Layout \"" + name + "\" " + what);
+}
+
 // The layout of `document`; nothing, with an error, when it is no JSON object with a "views" list.
 std::shared_ptr<NSNib> layoutOf(json document, const std::string& name, NSErrorPtr* error) {
     if (document.is_discarded() || !document.is_object() || !document.contains("views") ||
         !document["views"].is_array()) {
-        NSSetError(error, NSError::withDescription("Layout \"" + name + "\" is not a JSON object with a \"views\" list"));
+        NSSetError(error, layoutError(name, "is not a JSON object with a \"views\" list"));
         return nullptr;
     }
     return std::make_shared<NSNib>(std::make_shared<const json>(std::move(document)), name);
@@ -118,7 +123,7 @@ NSNib::NSNib(std::shared_ptr<const json> document, std::string name)
 
 std::shared_ptr<NSNib> NSNib::nibWithJsonText(std::string_view text, const std::string& name, NSErrorPtr* error) {
     if (text.size() > qw::appkit::kMaxInterfaceFileBytes) {
-        NSSetError(error, NSError::withDescription("Layout \"" + name + "\" is too large"));
+        NSSetError(error, layoutError(name, "is too large"));
         return nullptr;
     }
     return layoutOf(json::parse(text, nullptr, false), name, error);
@@ -133,7 +138,7 @@ std::shared_ptr<NSNib> NSNib::initWithNibNamed(const std::string& name, const st
         return nullptr;
     }
     if (problem == qw::appkit::kFileTooLarge) {
-        NSSetError(error, NSError::withDescription("Layout \"" + name + "\" is too large"));
+        NSSetError(error, layoutError(name, "is too large"));
         return nullptr;
     }
     return layoutOf(document ? std::move(*document) : json(json::value_t::discarded), name, error);
