@@ -51,21 +51,20 @@ MTLCommandQueuePtr MetalDeviceCacheItem::takeFreeCommandQueue() {
     return nullptr;
 }
 
+MetalDeviceCacheItem::PoolRecord* MetalDeviceCacheItem::recordHolding(const MTLCommandQueuePtr& queue) {
+    for (PoolRecord& record : commandQueueCache_)
+        if (record.commandQueue && record.commandQueue == queue) return &record;
+    return nullptr;
+}
+
 void MetalDeviceCacheItem::returnCommandQueue(const MTLCommandQueuePtr& queue) {
     const std::lock_guard guard(commandQueueCacheLock_);
-    for (PoolRecord& record : commandQueueCache_) {
-        if (record.commandQueue && record.commandQueue == queue) {
-            record.inUse = false;
-            return;
-        }
-    }
+    if (PoolRecord* record = recordHolding(queue)) record->inUse = false;
 }
 
 bool MetalDeviceCacheItem::holdsCommandQueue(const MTLCommandQueuePtr& queue) {
     const std::lock_guard guard(commandQueueCacheLock_);
-    for (const PoolRecord& record : commandQueueCache_)
-        if (record.commandQueue && record.commandQueue == queue) return true;
-    return false;
+    return recordHolding(queue) != nullptr;
 }
 
 // --- MetalDeviceCache ---

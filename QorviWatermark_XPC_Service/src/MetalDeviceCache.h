@@ -72,6 +72,10 @@ private:
     MetalDeviceCacheItem(MTLDevicePtr device, std::vector<PoolRecord> records, MTLPixelFormat pixelFormat,
                          std::shared_ptr<MTLRenderPipelineState> pipelineState);
 
+    // The first record (index 0 to 4) that holds this very queue; nothing when none does. Call
+    // with the lock held.
+    PoolRecord* recordHolding(const MTLCommandQueuePtr& queue);
+
     const MTLDevicePtr gpuDevice_;
     const std::shared_ptr<MTLRenderPipelineState> pipelineState_;
     const MTLPixelFormat pixelFormat_;
