@@ -36,7 +36,8 @@ SystemDevices& systemDevices() {
     return *system;
 }
 
-NSErrorPtr pipelineError(int64_t code, std::string description) {
+// Libraries and the pipeline builds from their functions report errors of the library domain.
+NSErrorPtr libraryError(int64_t code, std::string description) {
     return std::make_shared<NSError>(kLibraryErrorDomain, code, std::move(description));
 }
 
@@ -50,13 +51,13 @@ bool validDescriptor(const MTLTextureDescriptor& descriptor) {
 template <class Body>
 const Body* functionOfKind(const std::shared_ptr<MTLFunction>& function, const char* role, NSErrorPtr* error) {
     if (!function) {
-        NSSetError(error, pipelineError(kPipelineErrorInvalidInput, std::string("no ") + role + " function"));
+        NSSetError(error, libraryError(kPipelineErrorInvalidInput, std::string("no ") + role + " function"));
         return nullptr;
     }
     const Body* body = std::get_if<Body>(&function->body());
     if (!body || !*body) {
-        NSSetError(error, pipelineError(kPipelineErrorInvalidInput,
-                                        "function \"" + function->name() + "\" is not a " + role + " function"));
+        NSSetError(error, libraryError(kPipelineErrorInvalidInput,
+                                       "function \"" + function->name() + "\" is not a " + role + " function"));
         return nullptr;
     }
     return body;
@@ -104,14 +105,13 @@ std::shared_ptr<MTLTexture> MTLDevice::newTextureWithDescriptor(const MTLTexture
 std::shared_ptr<MTLLibrary> MTLDevice::newDefaultLibraryWithBundle(const std::shared_ptr<NSBundle>& bundle,
                                                                    NSErrorPtr* error) {
     if (!bundle) {
-        NSSetError(error, std::make_shared<NSError>(kLibraryErrorDomain, kLibraryErrorFileNotFound,
-                                                    "no bundle to load a default library from"));
+        NSSetError(error, libraryError(kLibraryErrorFileNotFound, "no bundle to load a default library from"));
         return nullptr;
     }
     std::vector<std::shared_ptr<MTLFunction>> functions = mtl_detail::registeredFunctions(bundle->bundlePath());
     if (functions.empty()) {
-        NSSetError(error, std::make_shared<NSError>(kLibraryErrorDomain, kLibraryErrorFileNotFound,
-                                                    "no default library in the bundle at " + bundle->bundlePath()));
+        NSSetError(error, libraryError(kLibraryErrorFileNotFound,
+                                       "no default library in the bundle at " + bundle->bundlePath()));
         return nullptr;
     }
     return std::make_shared<MTLLibrary>(std::move(functions));
@@ -127,14 +127,14 @@ std::shared_ptr<MTLRenderPipelineState> MTLDevice::newRenderPipelineStateWithDes
     if (!fragment) return nullptr;
     const MTLPixelFormat format = descriptor.colorAttachments[0].pixelFormat;
     if (!MTLPixelFormatBytesPerPixel(format)) {
-        NSSetError(error, pipelineError(kPipelineErrorInvalidInput,
-                                        "colour attachment 0 has no supported pixel format (" +
-                                            std::to_string(static_cast<uint64_t>(format)) + ")"));
+        NSSetError(error, libraryError(kPipelineErrorInvalidInput,
+                                       "colour attachment 0 has no supported pixel format (" +
+                                           std::to_string(static_cast<uint64_t>(format)) + ")"));
         return nullptr;
     }
     if (description_.failsPipelineBuilds) {
-        NSSetError(error, pipelineError(kPipelineErrorInternal, "the device could not build the render pipeline \"" +
-                                                                    descriptor.label + "\""));
+        NSSetError(error, libraryError(kPipelineErrorInternal, "the device could not build the render pipeline \"" +
+                                                                   descriptor.label + "\""));
         return nullptr;
     }
     return std::make_shared<MTLRenderPipelineState>(descriptor.label, *vertex, *fragment, format, opaque);
@@ -146,7 +146,7 @@ std::shared_ptr<MTLComputePipelineState> MTLDevice::newComputePipelineStateWithF
     const auto* kernel = functionOfKind<MTLKernelFunction, MTLKernelRunFunction>(function, "kernel", error, &runsRows);
     if (!kernel) return nullptr;
     if (description_.failsPipelineBuilds) {
-        NSSetError(error, pipelineError(kPipelineErrorInternal, "the device could not build the compute pipeline"));
+        NSSetError(error, libraryError(kPipelineErrorInternal, "the device could not build the compute pipeline"));
         return nullptr;
     }
     return runsRows ? std::make_shared<MTLComputePipelineState>(MTLKernelRunFunction{*kernel})
