@@ -1,5 +1,7 @@
 #include "UpdateAnswer.h"
 
+#include "JsonNestingLimit.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cfloat>
@@ -12,27 +14,15 @@ namespace update_answer {
 
 namespace {
 
-// Deeper nesting than any page list has is refused before parsing, so that no answer can make
-// the parser or the value's destruction recurse without bound.
-constexpr int kMaxNesting = 256;
-
-bool nestingWithinBound(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNesting) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+// The answer as JSON, read with the nesting limit of every JSON reader of ours, so that no answer
+// can make the parser or the value's destruction recurse without bound; discarded when it is
+// not JSON or nests too deeply.
+nlohmann::json parseAnswer(std::string_view text) {
+    try {
+        return qw::json::parseNestingAtMost(text.begin(), text.end(), qw::json::kMaxNestingDepth);
+    } catch (const nlohmann::json::exception&) {
+        return nlohmann::json(nlohmann::json::value_t::discarded);
     }
-    return true;
 }
 
 locale_t cLocale() {
@@ -63,8 +53,7 @@ void report(AnswerProblem* problem, AnswerProblem value) {
 
 std::optional<SiteAnswer> parseSiteAnswer(std::string_view text, AnswerProblem* problem) {
     report(problem, AnswerProblem::notJsonArray);
-    if (!nestingWithinBound(text)) return std::nullopt;
-    const nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    const nlohmann::json document = parseAnswer(text);
     if (document.is_discarded() || !document.is_array()) return std::nullopt;
 
     report(problem, AnswerProblem::noVersion);

@@ -42,7 +42,7 @@ TEST(UpdateAnswer, ReadsTheLastPage) {
     }
 }
 
-TEST(UpdateAnswer, DeepNestingIsRefusedBeforeParsing) {
+TEST(UpdateAnswer, DeepNestingIsRefused) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     AnswerProblem problem = AnswerProblem::none;
     EXPECT_FALSE(parseSiteAnswer(deep, &problem));
