@@ -4,9 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "../../foundation/tests/TemporaryFolder.h"
 
 namespace {
@@ -23,12 +20,7 @@ protected:
     }
     ~RecordingOpener() override { unsetenv("QW_URL_OPENER"); }
 
-    std::string opened() const {
-        std::ifstream in(record);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string opened() const { return fileContents(record); }
 
     TemporaryFolder folder;
     std::string record;

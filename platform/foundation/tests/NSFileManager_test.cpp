@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "TemporaryFolder.h"
@@ -23,12 +22,7 @@ protected:
     void write(const std::string& relative, const std::string& bytes) const {
         std::ofstream(at(relative), std::ios::binary) << bytes;
     }
-    std::string read(const std::string& relative) const {
-        std::ifstream in(at(relative), std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    std::string read(const std::string& relative) const { return fileContents(at(relative)); }
 
     const TemporaryFolder folder;
     const fs::path& root = folder.path();
