@@ -59,11 +59,11 @@ const std::vector<Outlet>& outlets() {
 }
 
 [[maybe_unused]] const bool kRegistered = NSViewController::registerClass(
-    "MyVC", [](const NSCoder& coder) -> std::shared_ptr<NSViewController> { return std::make_shared<MyVC>(coder); });
+    "MyVC", [](const NSStoryboardCoder& coder) -> std::shared_ptr<NSViewController> { return std::make_shared<MyVC>(coder); });
 
 }  // namespace
 
-MyVC::MyVC(const NSCoder& coder) : NSViewController(coder) {}
+MyVC::MyVC(const NSStoryboardCoder& coder) : NSViewController(coder) {}
 
 MyVC::MyVC(std::optional<std::string> nibName, std::shared_ptr<NSBundle> bundle)
     : NSViewController(std::move(nibName), std::move(bundle)) {}

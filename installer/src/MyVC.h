@@ -22,7 +22,7 @@
 class MyVC : public NSViewController {
 public:
     // initWithCoder: (the storyboard) and initWithNibName:bundle: (code): the same members.
-    explicit MyVC(const NSCoder& coder);
+    explicit MyVC(const NSStoryboardCoder& coder);
     MyVC(std::optional<std::string> nibName, std::shared_ptr<NSBundle> bundle);
 
     void viewDidLoad() override;

@@ -67,7 +67,7 @@ std::shared_ptr<NSViewController> NSStoryboard::instantiateControllerWithIdentif
             NSSetError(error, storyboardError(name_, where + ": " + layoutError->localizedDescription()));
             return nullptr;
         }
-        return factory(NSCoder(std::move(nib), bundle_));
+        return factory(NSStoryboardCoder(std::move(nib), bundle_));
     }
     NSSetError(error, storyboardError(name_, "no scene with the identifier \"" + identifier + "\""));
     return nullptr;

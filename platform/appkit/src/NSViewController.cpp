@@ -15,7 +15,8 @@ qw::appkit::NamedFactories<NSViewController::Factory>& classes() {
 
 }  // namespace
 
-NSViewController::NSViewController(const NSCoder& coder) : layout_(coder.layout()), bundle_(coder.bundle()) {}
+NSViewController::NSViewController(const NSStoryboardCoder& coder)
+    : layout_(coder.layout()), bundle_(coder.bundle()) {}
 
 NSViewController::NSViewController(std::optional<std::string> nibName, std::shared_ptr<NSBundle> bundle)
     : nibName_(std::move(nibName)), bundle_(bundle ? std::move(bundle) : NSBundle::mainBundle()) {}

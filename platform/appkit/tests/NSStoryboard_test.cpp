@@ -40,7 +40,7 @@ private:
 };
 
 const bool kRegistered = NSViewController::registerClass(
-    "Greeter", [](const NSCoder& coder) -> std::shared_ptr<NSViewController> { return std::make_shared<Greeter>(coder); });
+    "Greeter", [](const NSStoryboardCoder& coder) -> std::shared_ptr<NSViewController> { return std::make_shared<Greeter>(coder); });
 
 const char* kStoryboard = R"({"scenes": [
   {"identifier": "main", "class": "Greeter", "views": [

@@ -4,13 +4,13 @@
 //
 //   class Panel : public NSViewController {
 //   public:
-//       explicit Panel(const NSCoder& coder) : NSViewController(coder) {}
+//       explicit Panel(const NSStoryboardCoder& coder) : NSViewController(coder) {}
 //       void viewDidLoad() override { NSViewController::viewDidLoad(); title.lock()->setStringValue("…"); }
 //       std::weak_ptr<NSTextField> title;
 //       bool setOutlet(std::string_view name, const NSViewPtr& view) override;   // from a table
 //       ...
 //   };
-//   NSViewController::registerClass("Panel", [](const NSCoder& c) { return std::make_shared<Panel>(c); });
+//   NSViewController::registerClass("Panel", [](const NSStoryboardCoder& c) { return std::make_shared<Panel>(c); });
 //
 // Controllers are shared objects (std::make_shared): the layout aims its actions at them weakly.
 #pragma once
@@ -26,10 +26,12 @@
 #include <string>
 #include <string_view>
 
-// What a storyboard hands a controller it instantiates: the scene's layout and its bundle.
-class NSCoder {
+// What a storyboard hands a controller it instantiates (initWithCoder:): the scene's layout and
+// its bundle. Its name stays apart from Foundation's archive coder, NSCoder: a program may link
+// both, and two classes of one name would share their inline members' symbols.
+class NSStoryboardCoder {
 public:
-    NSCoder(std::shared_ptr<NSNib> layout, std::shared_ptr<NSBundle> bundle)
+    NSStoryboardCoder(std::shared_ptr<NSNib> layout, std::shared_ptr<NSBundle> bundle)
         : layout_(std::move(layout)), bundle_(std::move(bundle)) {}
     const std::shared_ptr<NSNib>& layout() const { return layout_; }
     const std::shared_ptr<NSBundle>& bundle() const { return bundle_; }
@@ -42,7 +44,7 @@ private:
 class NSViewController : public NSNibOwner, public std::enable_shared_from_this<NSViewController> {
 public:
     // initWithCoder: the view comes from the scene's layout.
-    explicit NSViewController(const NSCoder& coder);
+    explicit NSViewController(const NSStoryboardCoder& coder);
     // initWithNibName:bundle: the view comes from the layout resource `nibName` of `bundle`
     // (the main bundle when none is given); without a name the view is an empty view.
     NSViewController(std::optional<std::string> nibName, std::shared_ptr<NSBundle> bundle);
@@ -67,7 +69,7 @@ public:
     bool hasAction(std::string_view action) const override;
 
     // Controller classes by the names storyboards use.
-    using Factory = std::function<std::shared_ptr<NSViewController>(const NSCoder& coder)>;
+    using Factory = std::function<std::shared_ptr<NSViewController>(const NSStoryboardCoder& coder)>;
     static bool registerClass(const std::string& className, Factory factory);
     static Factory classNamed(const std::string& className);
 
