@@ -23,6 +23,7 @@
 #include "FxHost/PngImage.h"
 #include "FxHost/Session.h"
 #include "FxHost/SourcePictures.h"
+#include "FxHost/SurfacePicture.h"
 #include "FxPlug/FxImageTile.h"
 #include "FxPlug/FxPrincipal.h"
 #include "FxPlug/FxTileableEffect.h"

@@ -4,6 +4,7 @@
 #include "AppKit/NSException.h"
 #include "AppKit/NSPopUpButton.h"
 #include "AppKit/NSTextField.h"
+#include "Foundation/StandardDescriptors.h"
 #include "Foundation/StandardOutput.h"
 #include "JsonResource.h"
 #include "ProcessRegistry.h"
@@ -237,6 +238,7 @@ int NSApplication::run() {
 }
 
 int NSApplicationMain(int argc, char** argv) {
+    reopenClosedStandardDescriptors();
     const std::string program =
         argc > 0 && argv[0] ? std::string(argv[0]).substr(std::string(argv[0]).find_last_of('/') + 1) : "application";
     int status = 1;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <regex>
 #include <system_error>
 
 #include "Dispatch/Dispatch.h"
@@ -13,7 +12,9 @@
 #include "FxHost/Inspector.h"
 #include "FxHost/PngImage.h"
 #include "FxHost/Progress.h"
+#include "OutputFolder.h"
 #include "FxHost/SourcePictures.h"
+#include "FxHost/SurfacePicture.h"
 #include "FxPlug/FxCustomParameterViewHost_v2.h"
 #include "FxPlug/FxImageTile.h"
 #include "FxPlug/FxTileableEffect.h"
@@ -35,33 +36,6 @@ struct FrameFailure : std::runtime_error {
 
 std::string describe(const NSErrorPtr& error) {
     return error ? error->localizedDescription() : NSError().localizedDescription();
-}
-
-// The output folder receives the frames and nothing else: it is made when missing, frames of an
-// earlier run are removed, and a folder that holds anything else is refused.
-void prepareOutput(const Session& session) {
-    std::error_code error;
-    fs::create_directories(session.output, error);
-    if (error || !fs::is_directory(session.output))
-        throw SessionError("output", "cannot make the folder " + session.output.string() +
-                                         (error ? ": " + error.message() : ""));
-    for (const auto& file : session.source.files) {
-        if (fs::equivalent(file.parent_path(), session.output, error))
-            throw SessionError("output", "must not be the source folder");
-    }
-    static const std::regex frameName(R"(\d{5,}\.png(\.partial)?)");
-    std::vector<fs::path> earlierFrames;
-    for (const auto& entry : fs::directory_iterator(session.output, error)) {
-        if (!entry.is_regular_file() || !std::regex_match(entry.path().filename().string(), frameName))
-            throw SessionError("output", session.output.string() + " holds " + entry.path().filename().string() +
-                                             "; the frames need a folder of their own");
-        earlierFrames.push_back(entry.path());
-    }
-    if (error) throw SessionError("output", session.output.string() + ": " + error.message());
-    for (const auto& frame : earlierFrames) {
-        if (!fs::remove(frame, error) || error)
-            throw SessionError("output", "cannot remove the earlier frame " + frame.string());
-    }
 }
 
 // The parameter a session value is for; the effect must have declared it.

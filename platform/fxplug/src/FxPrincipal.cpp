@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/StandardDescriptors.h"
 #include "FxHost/ClipPlayer.h"
 #include "FxHost/Session.h"
 
@@ -88,6 +89,7 @@ std::optional<FxPrincipalFactory> FxPrincipal::principalClassNamed(const std::st
 }
 
 void FxPrincipal::startServicePrincipal() {
+    reopenClosedStandardDescriptors();
     const int status = runService();
     std::fflush(stdout);
     std::exit(status);

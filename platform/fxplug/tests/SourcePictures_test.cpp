@@ -7,6 +7,7 @@
 #include "../../foundation/tests/TemporaryFolder.h"
 #include "FxHost/PngImage.h"
 #include "FxHost/SourcePictures.h"
+#include "FxHost/SurfacePicture.h"
 #include "IOSurface/IOSurface.h"
 
 namespace {

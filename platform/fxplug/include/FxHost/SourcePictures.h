@@ -31,6 +31,3 @@ private:
 // Writes a straight-alpha picture into a surface of any known format (premultiplying), scaled
 // to the surface with the nearest pixel.
 void drawPicture(const RgbaImage& picture, IOSurface& surface);
-// The surface's pixels as a straight-alpha 8-bit picture: colours are divided by alpha, clamped
-// to 0..1 and rounded to the nearest step.
-RgbaImage pictureOfSurface(const IOSurface& surface);
