@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../platform/appkit/tests/OpenedRecord.h"
 #include "../../platform/foundation/tests/TemporaryFolder.h"
 #include "FxHost/PngImage.h"
 
@@ -227,7 +228,8 @@ TEST_F(ServiceProgram, StandardOutputCarriesOnlyTheServicesLinesTheRestGoesToSta
     for (size_t at = result.out.find("检测更新\n"); at != std::string::npos; at = result.out.find("检测更新\n", at + 1))
         ++checks;
     EXPECT_EQ(checks, 2u) << result.out;
-    EXPECT_EQ(readFile(folder.path() / "opened"), "http://127.0.0.1:9/apps\n");
+    // The opener runs on its own and may finish after the program.
+    EXPECT_EQ(waitForFileContents(folder.path() / "opened", "http://127.0.0.1:9/apps\n"), "http://127.0.0.1:9/apps\n");
 }
 
 TEST_F(ServiceProgram, ABadSessionIsOneLineNamingTheFieldAndNoFrame) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "AppKit/NSApplication.h"
 #include "AppKit/NSException.h"
 #include "Foundation/NSFileManager.h"
 #include "InstallerLog.h"
@@ -12,8 +13,17 @@ namespace {
 
 std::string localized(const std::string& key) { return NSLocalizedString(key, ""); }
 
+// A symbolic link at the path itself (dangling or not); links above it do not count.
+bool isSymbolicLink(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
 // The alert that closes an action: "完成" when it succeeded, otherwise "失败" with what went wrong.
+// The outcome is also the program's exit status until the next action, so that a script that
+// drives the installer learns whether its last install or uninstall failed.
 void showOutcome(const std::optional<std::string>& failure) {
+    NSApplication::sharedApplication()->setExitStatus(failure ? 1 : 0);
     const auto alert = std::make_shared<NSAlert>();
     if (!failure) {
         alert->setAlertStyle(NSAlertStyleWarning);
@@ -124,7 +134,10 @@ void MyVC::viewDidLoad() {
 void MyVC::install(const NSViewPtr&) {
     createFolderIfMissing(_out_path);
     const auto fm = NSFileManager::defaultManager();
-    if (fm->fileExistsAtPath(_out_path / (fileNema + "." + fileNema_Extension))) {
+    // A link at the effect folder leads somewhere the user chose (or nowhere): it is in place as
+    // an installation is, and only the user's yes replaces it, the link itself and never what it
+    // leads to. Without that yes nothing is written through it (copyBundleResource refuses).
+    if (isSymbolicLink(_out_path) || fm->fileExistsAtPath(_out_path / (fileNema + "." + fileNema_Extension))) {
         const auto question = makeYesNoAlert(localized("发现文件存在"), localized("是否覆盖"));
         if (question->runModal() == NSAlertFirstButtonReturn) {
             logLine({"执行删除文件"});
@@ -192,10 +205,17 @@ bool MyVC::copyBundleResource(const std::string& name, const std::string& type,
         logLine({"获取文件失败", name});
         return false;
     }
+    const std::string fileName = name + "." + type;
     NSErrorPtr error;
-    if (!NSFileManager::defaultManager()->copyItemAtPath(*source, folder / (name + "." + type), &error)) {
-        logLine({"拷贝失败", error->description()});
-        return false;
+    if (isSymbolicLink(folder)) {
+        // A link still here was kept by the user ("否") or could not be removed: what it leads to
+        // is not ours to fill.
+        error = std::make_shared<NSError>(NSCocoaErrorDomain, NSFileWriteUnknownError,
+                                          "“" + fileName + "” couldn’t be copied to “" + folder.filename().string() +
+                                              "” because that folder is a symbolic link.");
+    } else if (NSFileManager::defaultManager()->copyItemAtPath(*source, folder / fileName, &error)) {
+        return true;
     }
-    return true;
+    logLine({"拷贝失败", error->description()});
+    return false;
 }

@@ -3,6 +3,9 @@
 //   <home>/Movies/Motion Templates.localized/Effects.localized/QorviEffects/Qorvi动态水印
 // Made from the storyboard scene "MyVCid", which connects its seven outlets and binds the
 // install button to install:, the uninstall button to testdj: and the popup to language_popup_cl:.
+// Each action ends with its alert, "完成" or "失败", and sets the application's exit status to
+// match (0 or 1). A symbolic link at the effect folder is never written or removed through:
+// install asks before it replaces the link itself, and uninstall removes only the link.
 #pragma once
 
 #include <filesystem>

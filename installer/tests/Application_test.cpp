@@ -1,6 +1,7 @@
 // The application as the user meets it on the console: the window and menu shown, lines that
 // pick things, the end of input, the two web pages, and launches that cannot be completed.
 #include "InstallerRun.h"
+#include "../../platform/appkit/tests/OpenedRecord.h"
 
 #include <regex>
 
@@ -44,7 +45,8 @@ TEST(InstallerApplication, LinesThatChangeNothingOnlyShowTheWindow) {
     }
 }
 
-// The menu items open their pages through the workspace's opener, which records them here.
+// The menu items open their pages through the workspace's opener, which records them here. The
+// openers run on their own, after the installer may have ended, and in any order.
 class Pages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,11 +59,12 @@ protected:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                   "<key>WebSiteBaseAddress</key><string>" + value + "</string></dict></plist>\n");
     }
-    Lines opened(const std::string& input) const {
+    // The pages opened, sorted, once `count` of them were.
+    Lines opened(const std::string& input, size_t count) const {
         const RunResult run = home.run(input, kBuiltBundle, {{"QW_URL_OPENER", opener.string()}});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, (Lines{"界面"}));
-        return splitLines(readFile(home.root() / "opened"));
+        return waitForFileLines(home.root() / "opened", count);
     }
 
     InstallerHome home;
@@ -69,18 +72,18 @@ protected:
 };
 
 TEST_F(Pages, EachMenuItemOpensItsPageBelowTheBaseAddress) {
-    EXPECT_EQ(opened("联系我们\n更多产品\n"), (Lines{"https://example.com/contact", "https://example.com/shop"}));
+    EXPECT_EQ(opened("联系我们\n更多产品\n", 2), (Lines{"https://example.com/contact", "https://example.com/shop"}));
 }
 
 TEST_F(Pages, TheUsersBaseAddressWinsOverTheBundles) {
     setBaseAddress("https://qorvi.example.org");
-    EXPECT_EQ(opened("更多产品\n"), (Lines{"https://qorvi.example.org/shop"}));
+    EXPECT_EQ(opened("更多产品\n", 1), (Lines{"https://qorvi.example.org/shop"}));
 }
 
 TEST_F(Pages, ABaseAddressThatFormsNoWebAddressOpensNothing) {
     for (const std::string base : {"not an address", "ftp://example.com", "https://"}) {
         setBaseAddress(base);
-        EXPECT_EQ(opened("联系我们\n更多产品\n"), Lines{}) << base;
+        EXPECT_EQ(opened("联系我们\n更多产品\n", 0), Lines{}) << base;
     }
 }
 

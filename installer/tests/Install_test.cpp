@@ -55,7 +55,7 @@ TEST_F(Install, ReinstallNotAnsweredYesChangesNoFile) {
         SCOPED_TRACE(input);
         preinstall({"small.png", "large.png", "Qorvi动态水印.moef"});
         const RunResult run = home.run(input);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out,
                   (Lines{"界面", existsLine("small.png"), existsLine("large.png"), existsLine("Qorvi动态水印.moef")}));
         EXPECT_EQ(run.alerts(), (Lines{kQuestion, kFailed}));
@@ -88,7 +88,7 @@ TEST_F(Install, AResourceMissingFromTheBundleFailsOnlyItsOwnCopy) {
     const fs::path bundle = home.copyOfBundle();
     fs::remove(bundle / "Contents" / "Resources" / "large.png");
     const RunResult run = home.run("安装\nOK\n", bundle);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, (Lines{"界面", "创建路径完成", "获取文件失败 large"}));
     EXPECT_EQ(run.alerts(), (Lines{kFailed}));
     EXPECT_TRUE(home.holdsCopyOf(bundle, "small.png"));
@@ -105,7 +105,7 @@ TEST_F(Install, AFolderChainThatCannotBeMadeFailsEveryCopy) {
         return "拷贝失败 Error Domain=NSCocoaErrorDomain Code=512 \"“" + file +
                "” couldn’t be copied to “Qorvi动态水印” because an item on its path is not a folder.\"";
     };
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, (Lines{"界面", "错误 The folder “Qorvi动态水印” couldn’t be created because “Movies” is not a folder.",
                               cannotCopy("small.png"), cannotCopy("large.png"), cannotCopy("Qorvi动态水印.moef")}));
     EXPECT_EQ(run.alerts(), (Lines{kFailed}));

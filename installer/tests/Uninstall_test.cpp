@@ -8,7 +8,7 @@ TEST(Uninstall, WithoutAnInstallationFailsWithTheErrorsDescription) {
     InstallerHome home;
     const RunResult run = home.run("卸载\nOK\n");
     const std::string description = "“Qorvi动态水印” couldn’t be removed because it doesn’t exist.";
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, (Lines{"界面", "jjj", "错误 " + description}));
     EXPECT_EQ(run.alerts(), (Lines{"alert 2: 失败"}));
     EXPECT_NE(run.err.find("alert 2: 失败\n" + description + "\n"), std::string::npos) << run.err;

@@ -234,7 +234,7 @@ int NSApplication::run() {
     // ends whatever the delegate answers, as nothing could ever reopen them.
     for (const auto& window : windows_) window->close();
     if (delegate_) delegate_->applicationShouldTerminateAfterLastWindowClosed(*this);
-    return 0;
+    return exitStatus_;
 }
 
 int NSApplicationMain(int argc, char** argv) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class TestDelegate : public NSApplicationDelegate {
 public:
     std::shared_ptr<NSWindow> window;
     std::vector<std::string> events;
+    std::function<void()> onInstall;  // what the program does on "install:", besides recording it
 
     void applicationDidFinishLaunching(const NSNotification& notification) override {
         events.push_back("launched " + notification.name);
@@ -49,6 +51,7 @@ public:
     bool performAction(std::string_view action, const NSViewPtr&) override {
         if (!hasAction(action)) return false;
         events.emplace_back(action);
+        if (action == "install:" && onInstall) onInstall();
         return true;
     }
     bool hasAction(std::string_view action) const override {
@@ -162,6 +165,39 @@ TEST(Application, AnApplicationWithoutInterfaceEndsAtTheEndOfInput) {
     const auto application = console.application({"x"});
     EXPECT_EQ(application->run(), 0);
     EXPECT_EQ(console.shown, "\"x\" names nothing here; choose one of:\n");
+}
+
+// The program decides the exit status (here each press of the button sets the next one of a
+// list); the application ends with the one set last, 0 when none was set.
+TEST(Application, RunEndsWithTheStatusTheProgramSetLast) {
+    const struct {
+        std::vector<int> set;  // one value for each press, in order
+        int expected;
+    } cases[] = {
+        {{}, 0},
+        {{1}, 1},
+        {{1, 0}, 0},
+        {{0, 1}, 1},
+        {{3, 3}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.set));
+        TestBundle files;
+        files.writeResource("Main.json", kInterface);
+        Console console;
+        const auto application = console.application(std::vector<std::string>(c.set.size(), "安装"));
+        ASSERT_TRUE(application->loadMainInterface("Main", *files.bundle(), nullptr));
+        const auto delegate = std::dynamic_pointer_cast<TestDelegate>(application->delegate());
+        size_t pressed = 0;
+        std::weak_ptr<NSApplication> weak = application;
+        delegate->onInstall = [&, weak] {
+            if (const auto app = weak.lock()) app->setExitStatus(c.set.at(pressed++));
+        };
+        EXPECT_EQ(application->exitStatus(), 0);
+        EXPECT_EQ(application->run(), c.expected);
+        EXPECT_EQ(pressed, c.set.size());
+        EXPECT_EQ(application->exitStatus(), c.expected);
+    }
 }
 
 }  // namespace

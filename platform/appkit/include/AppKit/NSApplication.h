@@ -18,7 +18,8 @@
 // and each line of the shared input (NSInputLines.h, the same lines that alerts read) is the
 // title of what the user picks: a button of a window presses it, an entry of a popup button
 // selects it, a menu item chooses it. A line that names nothing gets a short hint. The end of
-// input closes the windows; the application then ends with status 0.
+// input closes the windows; the application then ends with its exit status: 0 unless the
+// program set another (setExitStatus), for instance to tell a script that its last action failed.
 //
 // A launch that cannot be completed (no main interface, an unknown delegate class, a delegate
 // that raises NSInternalInconsistencyException while launching) ends with one line on standard
@@ -88,8 +89,13 @@ public:
 
     // Finishes launching (the delegate's applicationDidFinishLaunching), shows the windows and
     // runs the event loop until the input ends, then closes the windows and answers the exit
-    // status, 0. What the delegate raises while launching or acting passes to the caller.
+    // status. What the delegate raises while launching or acting passes to the caller.
     int run();
+
+    // The status the application ends with when the input ends, 0 until set; the last value set
+    // wins. The application gives it no meaning of its own: the program's controllers decide it.
+    int exitStatus() const { return exitStatus_; }
+    void setExitStatus(int status) { exitStatus_ = status; }
 
     // One line of the user's input: presses, selects or chooses what it names. False, after a
     // hint, when it names nothing on the screen.
@@ -105,6 +111,7 @@ private:
     std::shared_ptr<NSApplicationDelegate> delegate_;
     std::shared_ptr<NSMenu> mainMenu_;
     std::vector<std::shared_ptr<NSWindow>> windows_;
+    int exitStatus_ = 0;
 };
 
 // The application's entry point: loads the main interface of the main bundle into the shared
