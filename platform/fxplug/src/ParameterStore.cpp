@@ -127,6 +127,8 @@ bool ParameterStore::setKeyframes(uint32_t id, std::map<int64_t, FxHostValue> ke
     std::lock_guard lock(mutex_);
     FxHostParameter* found = find(id);
     if (!found || keyframes.empty()) return false;
+    // A text parameter is read without a time, as a host's text fields are not animated.
+    if (found->kind == FxParameterKind::String) return false;
     const size_t index = valueIndexOfKind(found->kind);
     const auto ofTheKind = [&](const auto& key) { return key.second.index() == index; };
     if (index == 0 || !std::all_of(keyframes.begin(), keyframes.end(), ofTheKind)) return false;

@@ -83,8 +83,10 @@ void SourcePictures::draw(int64_t frame, IOSurface& surface) const {
         break;
     }
     case SessionSourceKind::Png: {
-        const auto& files = source_.files;
-        drawPicture(readPng(files[size_t(frame % int64_t(files.size()))]), surface);
+        // A file may change while the clip plays: its size and picture size are checked again
+        // on every read, before anything is decoded.
+        const auto& file = source_.files[size_t(frame % int64_t(source_.files.size()))];
+        drawPicture(source_.width > 0 ? readPngOfSize(file, source_.width, source_.height) : readPng(file), surface);
         break;
     }
     }

@@ -93,6 +93,27 @@ TEST(ParameterStore, SettingAKeyframedParameterSetsTheKeyframeAtThatFrame) {
     EXPECT_EQ(std::get<double>(*store.valueAt(1, 5)), 0.3);
 }
 
+TEST(ParameterStore, ATextTakesNoKeyframesItsOneValueChangesFromTheFrameItIsSet) {
+    ParameterStore store;
+    FxHostParameter text = declared(900, FxParameterKind::String, "内容", 0);
+    text.value = std::string("AAA");
+    ASSERT_TRUE(store.add(text));
+    FxHostParameter font = declared(901, FxParameterKind::FontMenu, "字体", 0);
+    font.value = std::string("Helvetica");
+    ASSERT_TRUE(store.add(font));
+
+    EXPECT_FALSE(store.setKeyframes(900, {{0, std::string("AAA")}, {2, std::string("BBB")}}));
+    EXPECT_TRUE(store.parameter(900)->keyframes.empty());
+    EXPECT_EQ(std::get<std::string>(*store.valueAt(900, 5)), "AAA");
+    // The font, a text of another kind, is read at a time and keeps its keyframes.
+    EXPECT_TRUE(store.setKeyframes(901, {{0, std::string("Helvetica")}, {2, std::string("DejaVu Sans")}}));
+
+    // An event at frame 2 replaces the one value: every later read gives the new text.
+    ASSERT_TRUE(store.setValue(900, std::string("BBB"), 2.0));
+    EXPECT_EQ(std::get<std::string>(*store.valueAt(900, 2)), "BBB");
+    EXPECT_TRUE(store.parameter(900)->keyframes.empty());
+}
+
 class HostAPIs : public ::testing::Test {
 protected:
     std::shared_ptr<ParameterStore> store = std::make_shared<ParameterStore>();

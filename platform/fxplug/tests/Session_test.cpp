@@ -1,5 +1,6 @@
 // The session reader: defaults, every field, and one clear error naming the field for each kind
 // of bad session.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "../../foundation/tests/TemporaryFolder.h"
@@ -55,6 +56,9 @@ TEST(Session, ReadsEveryField) {
     EXPECT_EQ(session.output, std::filesystem::path("/clips/frames"));
 }
 
+// Arrays nested past the limit that every JSON reader of the system shares.
+const std::string kDeep = std::string(300, '[') + std::string(300, ']');
+
 TEST(Session, EachBadSessionNamesItsField) {
     const struct {
         const char* text;
@@ -93,6 +97,11 @@ TEST(Session, EachBadSessionNamesItsField) {
         {R"({"events": [{"frame": 1, "set": {"1002": {"0": 1}}}]})", "events[0].set.1002: must be a number"},
         {R"({"frames": 10, "events": [{"frame": 10, "press": 503}]})", "events[0].frame: lies beyond the clip's 10 frames"},
         {R"({"output": ""})", "output: must name a folder"},
+        // The effect's frame index (seconds x 30) must stay within 32 bits up to the last frame.
+        {R"({"fps": 0.001, "frames": 100000, "width": 1, "height": 1})", "fps: is too small for 100000 frames"},
+        {R"({"fps": 0.001, "frames": 71584})", "fps: is too small for 71584 frames: frame 71583 would come at"},
+        {R"({"fps": 1e-300, "frames": 2})", "fps: is too small for 2 frames"},
+        {kDeep.c_str(), "session: not valid JSON: [json.exception.parse_error.101] parse error: nesting deeper than 256"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,6 +139,92 @@ TEST(Session, PngSourceListsTheFolderInNameOrderAndChecksEachSize) {
     EXPECT_THROW(parseSession(R"({"width": 8, "height": 6, "source": {"png": "in"}})", folder.path()), SessionError);
     std::filesystem::create_directories(folder.path() / "empty");
     EXPECT_THROW(parseSession(R"({"source": {"png": "empty"}})", folder.path()), SessionError);
+}
+
+TEST(Session, TheSlowestFrameRateAcceptedKeepsTheLastFrameIndexWithin32Bits) {
+    // Frame 71582 at 0.001 fps comes at 71,582,000 s: index 2,147,460,000.
+    EXPECT_EQ(parseSession(R"({"fps": 0.001, "frames": 71583})", "/clips").frames, 71583);
+    EXPECT_EQ(parseSession(R"({"fps": 0.001, "frames": 0})", "/clips").frames, 0);
+}
+
+TEST(Session, MembersKeepTheOrderWrittenInObjectsOfAnySize) {
+    // More members than an object searches in place, in no sorted order, one of them twice: the
+    // second value counts, at the place of the first.
+    std::string set, expected;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const uint32_t id = 1000 + (i * 17) % 40;
+        set += (i ? ", " : "") + ("\"" + std::to_string(id) + "\": " + std::to_string(i));
+        ids.push_back(id);
+    }
+    set += ", \"" + std::to_string(ids[3]) + "\": 99";
+    const Session session = parseSession(R"({"frames": 3, "events": [{"frame": 1, "set": {)" + set + "}}]}", "/clips");
+    ASSERT_EQ(session.events.size(), 1u);
+    const auto& values = session.events[0].set;
+    ASSERT_EQ(values.size(), 40u);
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].id, ids[i]) << i;
+        EXPECT_EQ(std::get<double>(std::get<SessionValue>(values[i].value)), i == 3 ? 99 : double(i)) << i;
+    }
+    // Fields are read in the order written: the first bad one is reported.
+    EXPECT_THROW(
+        {
+            try {
+                parseSession(R"({"zeta": 1, "width": 0, "alpha": 2})", "/clips");
+            } catch (const SessionError& error) {
+                EXPECT_STREQ(error.what(), "zeta: is not a field of the session");
+                throw;
+            }
+        },
+        SessionError);
+}
+
+TEST(Session, ASessionFileIsReadUpToItsLimitAndNoFurther) {
+    TemporaryFolder folder;
+    const auto messageOf = [](const std::filesystem::path& file) -> std::string {
+        try {
+            readSessionFile(file);
+        } catch (const SessionError& error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    const std::string limit = "is larger than the limit of 64 MiB (67108864 bytes) for a session file";
+    // A file one byte over the limit (sparse: only its first byte is written) and a device that
+    // never ends are refused, naming the file and the limit.
+    const auto over = folder.write("over.json", "{");
+    std::filesystem::resize_file(over, Session::kMaximumFileBytes + 1);
+    EXPECT_EQ(messageOf(over), over + ": " + limit);
+    EXPECT_EQ(messageOf("/dev/zero"), "/dev/zero: " + limit);
+    // A file of exactly the limit is read.
+    std::string atLimit = R"({"frames": 2})";
+    atLimit.resize(size_t(Session::kMaximumFileBytes), ' ');
+    EXPECT_EQ(readSessionFile(folder.write("at.json", atLimit)).frames, 2);
+    // Deep nesting stops the reading at the shared limit.
+    EXPECT_THAT(messageOf(folder.write("deep.json", std::string(5 << 20, '['))),
+                ::testing::HasSubstr("nesting deeper than 256 levels"));
+}
+
+TEST(Session, APngSourceLargerThanItsPictureMayTakeIsRefused) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "in");
+    writePng(folder.path() / "in" / "a.png", solid(8, 6));
+    const auto big = folder.path() / "in" / "b.png";
+    writePng(big, solid(8, 6));
+    std::filesystem::resize_file(big, pngFileLimit(8, 6) + 1);
+    try {
+        parseSession(R"({"width": 8, "height": 6, "source": {"png": "in"}})", folder.path());
+        ADD_FAILURE() << "no error";
+    } catch (const SessionError& error) {
+        EXPECT_EQ(std::string(error.what()), "source.png: " + big.string() +
+                                                 " is 16777601 bytes, more than the 16777600 bytes (8 x width x height"
+                                                 " + 16 MiB) that a picture of 8 x 6 may take");
+    }
+    std::filesystem::resize_file(big, pngFileLimit(8, 6));
+    const Session session = parseSession(R"({"width": 8, "height": 6, "source": {"png": "in"}})", folder.path());
+    // Each later read checks the picture size again.
+    EXPECT_EQ(session.source.width, 8);
+    EXPECT_EQ(session.source.height, 6);
 }
 
 TEST(Session, FileThatCannotBeReadNamesTheFile) {

@@ -110,3 +110,38 @@ TEST(SourcePictures, PngFilesAreScaledToTheTileAndRepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string drawFailure(const SourcePictures& pictures, int64_t frame) {
+    auto surface = IOSurface::create(kCVPixelFormatType_32BGRA, 4, 3);
+    try {
+        pictures.draw(frame, *surface);
+    } catch (const PngError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(SourcePictures, AFileChangedDuringTheClipIsCheckedAgainOnEveryRead) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "0.png";
+    writePng(file, RgbaImage{4, 3, std::vector<uint8_t>(48, 255)});
+    SessionSource source;
+    source.kind = SessionSourceKind::Png;
+    source.files = {file};
+    source.width = 4;
+    source.height = 3;
+    const SourcePictures pictures(source, 30);
+    EXPECT_EQ(drawFailure(pictures, 0), "no error");
+
+    // Replaced by a picture of another size: named, never resampled.
+    writePng(file, RgbaImage{8, 6, std::vector<uint8_t>(192, 255)});
+    EXPECT_EQ(drawFailure(pictures, 1), file.string() + " is 8 x 6, the clip is 4 x 3");
+    // Replaced by a file larger than a 4 x 3 picture may take: refused before it is decoded.
+    writePng(file, RgbaImage{4, 3, std::vector<uint8_t>(48, 255)});
+    std::filesystem::resize_file(file, pngFileLimit(4, 3) + 1);
+    EXPECT_EQ(drawFailure(pictures, 2).rfind(file.string() + " is 16777313 bytes, more than the 16777312 bytes", 0), 0u);
+}
+
+}  // namespace

@@ -81,7 +81,8 @@ public:
     // With keyframes, sets the keyframe at the nearest frame; otherwise replaces the value (also
     // when `frame` is nothing). Refused: an unknown parameter or a value of another kind.
     bool setValue(uint32_t id, const FxHostValue& value, std::optional<double> frame);
-    // Replaces the parameter's value by these keyframes (at least one). Refused as setValue.
+    // Replaces the parameter's value by these keyframes (at least one). Refused as setValue, and
+    // for a text (String) parameter, which holds one value for the whole clip.
     bool setKeyframes(uint32_t id, std::map<int64_t, FxHostValue> keyframes);
 
 private:

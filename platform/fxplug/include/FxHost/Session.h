@@ -8,7 +8,8 @@
 //
 // Every field is optional; the defaults are those of defaultSession. Relative paths are taken
 // from the session file's folder. A session that cannot be read raises SessionError, whose
-// message names the field at fault.
+// message names the field at fault. Reading takes time in proportion to the text, which nests
+// at most qw::json::kMaxNestingDepth levels; the members of an object keep the order written.
 #pragma once
 
 #include <cstdint>
@@ -53,12 +54,18 @@ struct SessionSource {
     SessionSourceKind kind = SessionSourceKind::Bars;
     FxHostColor color;                         // Color
     std::vector<std::filesystem::path> files;  // Png: the folder's PNG files in name order
+    // Png: the picture size every file must have (the clip's width and height), checked again
+    // each time a file is read; 0 x 0 takes any size.
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 struct Session {
     // Limits that keep a session's memory and time bounded.
     static constexpr int32_t kMaximumDimension = 8192;
     static constexpr int64_t kMaximumFrames = 100000;
+    // A session file is read up to this size and refused beyond it (64 MiB).
+    static constexpr int64_t kMaximumFileBytes = int64_t(64) << 20;
 
     int32_t width = 1920;
     int32_t height = 1080;
@@ -83,6 +90,8 @@ Session defaultSession(const std::filesystem::path& workingFolder);
 // Reads a session text; relative paths are taken from `folder`. Checks everything that does not
 // need the principal's parameter list: field names, value shapes and ranges, the source files.
 Session parseSession(std::string_view text, const std::filesystem::path& folder);
+// Reads at most kMaximumFileBytes + 1 bytes of `file` (a regular file, a pipe or a device) and
+// refuses a longer one.
 Session readSessionFile(const std::filesystem::path& file);
 
 // The session value as the value of a parameter of `kind` (integers must be whole and in the

@@ -15,8 +15,9 @@ class SourcePictures {
 public:
     SourcePictures(SessionSource source, double framesPerSecond);
 
-    // Draws frame `frame` over the whole surface (BGRA, RGhA or RGfA). Raises PngError when a
-    // source file cannot be read.
+    // Draws frame `frame` over the whole surface (BGRA, RGhA or RGfA). Raises PngError naming
+    // the file when a source file cannot be read, is larger than pngFileLimit of the source's
+    // picture size or holds a picture of another size.
     void draw(int64_t frame, IOSurface& surface) const;
 
     // The bars of frame `frame` at (x, y) of a width x height picture, opaque.
