@@ -6,6 +6,10 @@ set(QW_TEST_FONTS "FONTCONFIG_FILE=${CMAKE_CURRENT_LIST_DIR}/test-fonts.conf")
 
 # One test program per test file, so that each area of tests builds and fails on its own.
 # Test suites whose name contains "Concurrent" also run in the ThreadSanitizer build.
+# In the ordinary build each program also runs whole, once, in a random order (the test
+# <program>_shuffled; GoogleTest prints the seed, and --gtest_random_seed=<seed> repeats that
+# order): each test runs alone in a process of its own otherwise, so only this run shows a test
+# that leans on what another one left in the process. The sanitised builds leave it out, for time.
 # DEPENDS names targets that each test program needs built before it runs (a program it starts).
 #   qw_add_gtests(<prefix> <dir> LIBS <libs...> [INCLUDES <dirs...>] [DEFINES <definitions...>]
 #                 [ENVIRONMENT <NAME=value>] [DEPENDS <targets...>])
@@ -38,6 +42,11 @@ function(qw_add_gtests prefix dir)
     endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${prefix} ENVIRONMENT "${QW_TEST_ENVIRONMENT}" ${more})
+    if(NOT QW_SANITIZE AND NOT QW_TSAN)
+      add_test(NAME ${target}_shuffled COMMAND ${target} --gtest_shuffle)
+      set_tests_properties(${target}_shuffled PROPERTIES
+        LABELS "${prefix};shuffled" ENVIRONMENT "${QW_TEST_ENVIRONMENT}" ${more})
+    endif()
   endforeach()
 endfunction()
 

@@ -18,10 +18,13 @@
 //   });
 //
 // The order is fixed: a bridge lock may be held while the list lock is taken (the render asks the
-// cache for devices while it holds its bridge), never the other way round; the list lock is never
-// held while anything else is called, and no two bridge locks are held at once. So a visitor may
-// call the cache's lookups, but never forEachBridge or withBridge again (the locks are not
-// recursive).
+// cache for devices while it holds its bridge), never the other way round, and no two bridge
+// locks are held at once. The list lock is held while an item is made (the system's device list,
+// the library load, the pipeline build, the command queues and the failure's log line), so that
+// one GPU and format never get two items and a failure is logged once; none of those calls reaches
+// back into the cache, a bridge or its lock. A bridge's engine is made without the list lock.
+// So a visitor may call the cache's lookups, but never forEachBridge or withBridge again (the
+// locks are not recursive).
 #pragma once
 
 #include <cstdint>

@@ -18,22 +18,32 @@ FxMyColor colourOf(const double* rgba) { return {rgba[0], rgba[1], rgba[2], rgba
 // share one array per kind).
 using ReadBackStep = std::function<void(TestCellBridge&, R&)>;
 
+// A length in pixels as the bridge's full-size value when a render gave one, otherwise as the
+// engine holds it. At any other render scale the engine holds it scaled, and the inspector must
+// show the same values whatever scale the frames were rendered at.
+template <class T>
+T fullSize(const TestCellBridge& bridge, T TestCellBridge::FullSizeLengths::*length, T engineValue) {
+    const auto& lengths = bridge.fullSizeLengths();
+    return lengths ? (*lengths).*length : engineValue;
+}
+using L = TestCellBridge::FullSizeLengths;
+
 const std::vector<ReadBackStep>& readBackSteps() {
     static const std::vector<ReadBackStep> steps = {
         [](TestCellBridge& b, R& r) { r.text = b.getText(); },
         [](TestCellBridge& b, R& r) { r.layout = uint32_t(b.getLayout()); },
-        [](TestCellBridge& b, R& r) { r.fontSize = uint32_t(b.getFontSize()); },
+        [](TestCellBridge& b, R& r) { r.fontSize = uint32_t(fullSize(b, &L::fontSize, b.getFontSize())); },
         [](TestCellBridge& b, R& r) { r.speed = b.getSpeed(); },
         // The engine then takes the next render's speed as a change and hands it to the motions.
         [](TestCellBridge& b, R&) { b.setSpeed(-1.0); },
         [](TestCellBridge& b, R& r) { r.opacity = b.getOpacity(); },
         [](TestCellBridge& b, R& r) { r.skinColor = colourOf(b.getRGBAColor()); },
-        [](TestCellBridge& b, R& r) { r.letterSpacing = b.getLetterSpacing(); },
+        [](TestCellBridge& b, R& r) { r.letterSpacing = fullSize(b, &L::letterSpacing, b.getLetterSpacing()); },
         [](TestCellBridge& b, R& r) { r.blobOffsetFactor = b.getBlobOffsetFactor(); },
-        [](TestCellBridge& b, R& r) { r.blobSpacing = b.getBlobSpacing(); },
+        [](TestCellBridge& b, R& r) { r.blobSpacing = fullSize(b, &L::blobSpacing, b.getBlobSpacing()); },
         [](TestCellBridge& b, R& r) { r.fontSizeScale = b.getFontSizeScale(); },
         [](TestCellBridge& b, R& r) { r.rotation = b.getRotation() / 360; },
-        [](TestCellBridge& b, R& r) { r.strokeWidth = b.getStrokeWidth(); },
+        [](TestCellBridge& b, R& r) { r.strokeWidth = fullSize(b, &L::strokeWidth, b.getStrokeWidth()); },
         [](TestCellBridge& b, R& r) { r.strokeColor = colourOf(b.getStrokeColorRGBA()); },
         [](TestCellBridge& b, R& r) { r.posX = b.getPosX(); },
         [](TestCellBridge& b, R& r) { r.posY = b.getPosY(); },

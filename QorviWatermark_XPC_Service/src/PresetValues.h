@@ -16,7 +16,8 @@ class FxParameterSettingAPI_v6;
 class TestCellBridge;
 
 // Applies the preset to the bridge's engine, then reads 19 values into `record` (the speed
-// before the bridge's speed becomes -1.0, the rotation as a fraction of a turn).
+// before the bridge's speed becomes -1.0, the rotation as a fraction of a turn, the font size,
+// letter spacing, mark spacing and outline width at full size whatever the bridge's render scale).
 void loadPresetAndReadBack(TestCellBridge& bridge, const std::string& presetName, FxMyParaameter& record);
 
 // Writes the record's 19 preset values to the parameters its ID members name, in a fixed order

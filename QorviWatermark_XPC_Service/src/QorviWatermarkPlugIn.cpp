@@ -31,6 +31,9 @@ constexpr uint32_t kPresetParameterID = 600;
 
 }  // namespace
 
+QorviWatermarkPlugIn::QorviWatermarkPlugIn(std::shared_ptr<PROAPIAccessing> apiManager)
+    : QorviWatermarkPlugIn(std::move(apiManager), MetalDeviceCache::shared()) {}
+
 bool QorviWatermarkPlugIn::properties(std::shared_ptr<const FxProperties>* properties, NSErrorPtr* /*error*/) {
     if (properties) {
         *properties = std::make_shared<const FxProperties>(FxProperties{
@@ -100,7 +103,7 @@ bool QorviWatermarkPlugIn::parameterChanged(uint32_t parameterID, CMTime time, N
 
     FxMyParaameter record = FxMyParaameter::defaultParameters();
     bool anyBridge = false;
-    MetalDeviceCache::shared().forEachBridge([&](const std::string&, TestCellBridge& bridge) {
+    cache_.forEachBridge([&](const std::string&, TestCellBridge& bridge) {
         loadPresetAndReadBack(bridge, presetName, record);
         anyBridge = true;
     });

@@ -13,6 +13,7 @@
 #include "FxPlug/FxTileableEffect.h"
 #include "Metal/MTLTypes.h"
 
+class MetalDeviceCache;
 class PROAPIAccessing;
 
 // Registered with the host under the name "QorviWatermarkPlugIn" (QorviWatermarkPlugIn.cpp).
@@ -20,8 +21,12 @@ class QorviWatermarkPlugIn : public FxTileableEffect, public FxCustomParameterVi
 public:
     // initWithAPIManager: keeps the host's API manager, through which every host API is fetched at
     // each use, and the one named parameter set: an empty name and the default record.
-    explicit QorviWatermarkPlugIn(std::shared_ptr<PROAPIAccessing> apiManager)
-        : _apiManager(std::move(apiManager)), ys_list{{"", FxMyParaameter::defaultParameters()}} {}
+    // The renders and preset changes use the process's one device cache.
+    explicit QorviWatermarkPlugIn(std::shared_ptr<PROAPIAccessing> apiManager);
+    // The same over a device cache of the caller's, which must outlive the principal (tests give
+    // each principal a cache of its own, so that no bridge or item of another one shows).
+    QorviWatermarkPlugIn(std::shared_ptr<PROAPIAccessing> apiManager, MetalDeviceCache& cache)
+        : _apiManager(std::move(apiManager)), ys_list{{"", FxMyParaameter::defaultParameters()}}, cache_(cache) {}
     virtual ~QorviWatermarkPlugIn() = default;
 
     // --- set-up, parameter list, per-frame state, preset popup ---
@@ -66,8 +71,10 @@ public:
                         const FxPluginState& pluginState, CMTime renderTime, NSErrorPtr* error);
     // Draws the frame: the watermark of the decoded state (defaults when it cannot be decoded) at
     // the frame index of `renderTime`, composited over the first source image into the
-    // destination. False, with an error object whose description says what failed, when the
-    // frame could not be drawn; the pooled command queue is given back on every path.
+    // destination. At the destination's render scale s the watermark is the full-size one scaled
+    // by s: its lengths in pixels are multiplied by the vertical scale. False, with an error
+    // object whose description says what failed, when the frame could not be drawn; the pooled
+    // command queue is given back on every path.
     bool renderDestinationImage(const std::shared_ptr<FxImageTile>& destinationImage,
                                 const FxImageTileList& sourceImages, const FxPluginState& pluginState,
                                 CMTime renderTime, NSErrorPtr* error);
@@ -77,4 +84,5 @@ public:
 private:
     std::shared_ptr<PROAPIAccessing> _apiManager;
     std::vector<Ys_FxMyParaameter> ys_list;
+    MetalDeviceCache& cache_;
 };

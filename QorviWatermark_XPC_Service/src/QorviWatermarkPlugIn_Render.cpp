@@ -2,6 +2,7 @@
 // scale into the engine, the engine's picture goes up into a texture, a compute pass composites
 // it over the source into the overlay texture, and a render pass draws the overlay into the
 // destination.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "Foundation/StandardOutput.h"
 #include "FxMyParaameter.h"
 #include "FxPlug/FxImageTile.h"
+#include "IntegerConversion.h"
 #include "MetalDeviceCache.h"
 #include "QorviWatermarkPlugIn.h"
 #include "Shaders.h"
@@ -23,7 +25,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Everything that the bridge gets for one frame, checked before the first push.
+// Everything that the bridge gets for one frame, checked before the first push. The lengths in
+// pixels are those of the render scale; `fullSize` keeps the record's own.
 struct FrameValues {
     double speed;
     std::optional<std::string> text;
@@ -48,6 +51,7 @@ struct FrameValues {
     int32_t width;
     int32_t height;
     int32_t frame;
+    TestCellBridge::FullSizeLengths fullSize;
 };
 
 template <class T>
@@ -65,11 +69,26 @@ int32_t requiredInt32(const std::optional<uint32_t>& member, const char* name) {
     return static_cast<int32_t>(value);
 }
 
-FrameValues frameValuesOf(const FxMyParaameter& record, int32_t width, int32_t height, int32_t frame) {
+// At render scale s the watermark is the full-size watermark scaled by s (a host's half-size
+// preview must show the picture of the full-size render), so every length in pixels is
+// multiplied by the destination's vertical scale. The font size stays whole and at least 1, so
+// that a small mark at a small scale does not vanish; a size of 0 draws nothing at any scale.
+int32_t scaledFontSize(int32_t fontSize, double scale) {
+    if (fontSize <= 0) return fontSize;
+    return std::max(1, qw::saturatingInt32(std::round(fontSize * scale)));
+}
+
+FrameValues frameValuesOf(const FxMyParaameter& record, double scale, int32_t width, int32_t height, int32_t frame) {
+    const TestCellBridge::FullSizeLengths fullSize{
+        requiredInt32(record.fontSize, "fontSize"),
+        required(record.letterSpacing, "letterSpacing"),
+        required(record.blobSpacing, "blobSpacing"),
+        required(record.strokeWidth, "strokeWidth"),
+    };
     return FrameValues{
         required(record.speed, "speed"),
         record.text,
-        requiredInt32(record.fontSize, "fontSize"),
+        scaledFontSize(fullSize.fontSize, scale),
         requiredInt32(record.posXType, "posXType"),
         required(record.posX, "posX"),
         requiredInt32(record.posYType, "posYType"),
@@ -79,17 +98,18 @@ FrameValues frameValuesOf(const FxMyParaameter& record, int32_t width, int32_t h
         requiredInt32(record.layout, "layout"),
         required(record.skinColor, "skinColor"),
         record.fonttype,
-        required(record.letterSpacing, "letterSpacing"),
-        required(record.blobSpacing, "blobSpacing"),
+        fullSize.letterSpacing * scale,
+        fullSize.blobSpacing * scale,
         required(record.fontSizeScale, "fontSizeScale"),
         required(record.blobOffsetFactor, "blobOffsetFactor"),
         requiredInt32(record.rotationType, "rotationType"),
         required(record.rotation, "rotation"),
-        required(record.strokeWidth, "strokeWidth"),
+        fullSize.strokeWidth * scale,
         required(record.strokeColor, "strokeColor"),
         width,
         height,
         frame,
+        fullSize,
     };
 }
 
@@ -177,8 +197,8 @@ NSErrorPtr errorOr(const NSErrorPtr& error, const std::string& description) {
 }
 
 // The render's steps; the error object of the failure, or nothing after a complete render.
-NSErrorPtr renderFrame(const std::shared_ptr<FxImageTile>& destinationImage, const FxImageTileList& sourceImages,
-                       const FxPluginState& pluginState, CMTime renderTime) {
+NSErrorPtr renderFrame(MetalDeviceCache& cache, const std::shared_ptr<FxImageTile>& destinationImage,
+                       const FxImageTileList& sourceImages, const FxPluginState& pluginState, CMTime renderTime) {
     if (!destinationImage) return failure("there is no destination image");
     // 1. Diagnostic line.
     writeLineToStandardOutput(MetalDeviceCache::shortestDecimal(destinationImage->scaleX()) + " " +
@@ -210,9 +230,12 @@ NSErrorPtr renderFrame(const std::shared_ptr<FxImageTile>& destinationImage, con
         return failure("the destination tile has a negative size (" + std::to_string(tileWidth) + " x " +
                        std::to_string(tileHeight) + ")");
     const int32_t frame = frameIndexOf(renderTime);
+    const double lengthScale = destinationImage->scaleY();
+    if (!(std::isfinite(lengthScale) && lengthScale > 0))
+        return failure("the destination's vertical scale (" + MetalDeviceCache::shortestDecimal(lengthScale) +
+                       ") is not a positive number");
 
     // 5. A pooled queue, given back on every way out from here on.
-    MetalDeviceCache& cache = MetalDeviceCache::shared();
     const uint64_t sourceID = source->deviceRegistryID();
     MTLCommandQueuePtr queue = cache.commandQueueFor(sourceID, tileFormat);
     if (!queue)
@@ -249,7 +272,7 @@ NSErrorPtr renderFrame(const std::shared_ptr<FxImageTile>& destinationImage, con
         cache.bridgeForScale(destinationImage->scaleX(), destinationImage->scaleY());
 
     // 10 and 11. The bridge serves this render alone from the first push to the upload.
-    const FrameValues values = frameValuesOf(record, width, height, frame);
+    const FrameValues values = frameValuesOf(record, lengthScale, width, height, frame);
     MTLTexturePtr watermarkTexture;
     {
         const std::lock_guard bridgeLock(cache.lockOf(bridge));
@@ -261,6 +284,7 @@ NSErrorPtr renderFrame(const std::shared_ptr<FxImageTile>& destinationImage, con
                                     error.what());
             }
         }
+        bridge->setFullSizeLengths(values.fullSize);
         const int32_t w = bridge->width();
         const int32_t h = bridge->height();
         const uint8_t* pixels = bridge->pixelData();
@@ -387,7 +411,7 @@ bool QorviWatermarkPlugIn::renderDestinationImage(const std::shared_ptr<FxImageT
                                                   NSErrorPtr* error) {
     NSErrorPtr result;
     try {
-        result = renderFrame(destinationImage, sourceImages, pluginState, renderTime);
+        result = renderFrame(cache_, destinationImage, sourceImages, pluginState, renderTime);
     } catch (const RenderFailure& failed) {
         result = failure(failed.what());
     } catch (const std::exception& failed) {

@@ -181,6 +181,13 @@ std::vector<std::string> TestCellBridge::getALLPresets() {
     return LibQorvilineWatermark::getALLPresets_name();
 }
 
+void TestCellBridge::setFullSizeLengths(const FullSizeLengths& lengths) {
+    const auto single = [](double value) { return static_cast<double>(static_cast<float>(value)); };
+    fullSizeLengths_ = FullSizeLengths{qw::int32OrMin(static_cast<float>(lengths.fontSize)),
+                                       single(lengths.letterSpacing), single(lengths.blobSpacing),
+                                       single(lengths.strokeWidth)};
+}
+
 void TestCellBridge::setStatic(WatermarkParam param, double value) {
     _engine->setValue(ParamNames.at(param), value);
 }

@@ -97,6 +97,22 @@ public:
     static std::vector<std::string> getAvailableAnimationFunctions();
     static std::vector<std::string> getALLPresets();
 
+    // The watermark's lengths in pixels at full size (render scale 1). The frame render gives the
+    // engine these lengths times its destination's scale, and gives them here as well: a preset's
+    // read-back must report the full-size values, and a font size rounded at half size cannot be
+    // doubled back. They are kept as the engine holds its lengths (single precision, the font size
+    // truncated), so that every scale reads back what a full-size engine would hold.
+    struct FullSizeLengths {
+        int32_t fontSize = 0;
+        double letterSpacing = 0;
+        double blobSpacing = 0;
+        double strokeWidth = 0;
+        bool operator==(const FullSizeLengths&) const = default;
+    };
+    void setFullSizeLengths(const FullSizeLengths& lengths);
+    // Nothing until a frame render has given them.
+    const std::optional<FullSizeLengths>& fullSizeLengths() const { return fullSizeLengths_; }
+
 private:
     void setStatic(WatermarkParam param, double value);
     void setAnimated(WatermarkParam param, int32_t motion, double value, double speed);
@@ -106,4 +122,5 @@ private:
     friend struct TestCellBridgeProbe;
 
     std::unique_ptr<LibQorvilineWatermark> _engine;
+    std::optional<FullSizeLengths> fullSizeLengths_;
 };

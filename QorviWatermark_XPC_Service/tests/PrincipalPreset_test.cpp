@@ -1,10 +1,12 @@
 // The preset popup: the chosen preset goes into every engine bridge, the values come back from
-// the bridge visited last and are written into the host's parameters in a fixed order. The
-// device cache is the process's own, so the test that needs it empty comes first.
+// the bridge visited last and are written into the host's parameters in a fixed order, with the
+// lengths in pixels at full size whatever scale the frames were rendered at. Each principal works
+// over a device cache of its own, which starts without a bridge.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "Foundation/StandardOutput.h"
@@ -38,8 +40,8 @@ protected:
     // The shaders go into the service bundle's library when the shared cache is first made.
     std::shared_ptr<NSBundle> bundle = render_test::useServiceBundle();
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    std::shared_ptr<QorviWatermarkPlugIn> principal = std::make_shared<QorviWatermarkPlugIn>(host);
-    MetalDeviceCache& cache = MetalDeviceCache::shared();
+    MetalDeviceCache cache;
+    std::shared_ptr<QorviWatermarkPlugIn> principal = std::make_shared<QorviWatermarkPlugIn>(host, cache);
 
     void SetUp() override {
         NSErrorPtr error;
@@ -78,7 +80,7 @@ protected:
 };
 
 TEST_F(PresetPopup, BeforeTheFirstFrameAFreshBridgeGivesThePresetsValues) {
-    if (!cache.bridgeKeys().empty()) GTEST_SKIP() << "needs a process in which no frame has been rendered";
+    ASSERT_TRUE(cache.bridgeKeys().empty());
     choose(kUpAndDown);
     EXPECT_THAT(writes(), ElementsAreArray(kWriteBack));
     EXPECT_EQ(host->valueOf<int32_t>(1004), 0);
@@ -171,17 +173,71 @@ TEST_F(PresetPopup, WithoutTheSettingAPITheEnginesStillLoadThePreset) {
     EXPECT_FALSE(principal->applyPresetValues(FxMyParaameter::defaultParameters(), kCMTimeZero));
 }
 
+// One session: a host, a device cache and the principal over them, with the lengths in pixels
+// set in the host's parameters and one frame rendered at a render scale.
+struct ScaledSession {
+    static constexpr uint32_t kLengthIDs[] = {1001, 1003, 1005, 1017};  // size, letters, marks, outline
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    MetalDeviceCache cache;
+    std::shared_ptr<QorviWatermarkPlugIn> principal = std::make_shared<QorviWatermarkPlugIn>(host, cache);
+
+    explicit ScaledSession(double scale) {
+        NSErrorPtr error;
+        EXPECT_TRUE(principal->addParametersWithError(&error));
+        const CMTime time = CMTimeMake(3, 30);
+        const auto setting = host->host.apiForProtocol<FxParameterSettingAPI_v6>();
+        setting->setIntValue(33, 1001, time);
+        setting->setFloatValue(2.5, 1003, time);
+        setting->setFloatValue(17.5, 1005, time);
+        setting->setFloatValue(1.5, 1017, time);
+        FxPluginState state;
+        EXPECT_TRUE(principal->pluginState(&state, time, 0, &error));
+        const auto source = render_test::makeTile(kCVPixelFormatType_32BGRA, 64, 36, {0.2f, 0.4f, 0.6f, 1}, scale);
+        const auto destination = render_test::makeTile(kCVPixelFormatType_32BGRA, 64, 36, {}, scale);
+        EXPECT_TRUE(principal->renderDestinationImage(destination, {source}, state, time, &error));
+    }
+
+    // Chooses "上下运动" and gives what the write-back left in the four length parameters.
+    std::vector<double> lengthsAfterPreset() {
+        const CMTime time = CMTimeMake(3, 30);
+        host->host.apiForProtocol<FxParameterSettingAPI_v6>()->setIntValue(kUpAndDown, 600, time);
+        NSErrorPtr error;
+        EXPECT_TRUE(principal->parameterChanged(600, time, &error));
+        return {double(host->valueOf<int32_t>(1001, 3)), host->valueOf<double>(1003, 3),
+                host->valueOf<double>(1005, 3), host->valueOf<double>(1017, 3)};
+    }
+};
+
+TEST(PresetPopupAtRenderScale, WritesTheLengthsBackAtFullSize) {
+    render_test::useServiceBundle();
+    ScaledSession fullSize(1.0);
+    const std::vector<double> atFullSize = fullSize.lengthsAfterPreset();
+    EXPECT_EQ(atFullSize, (std::vector<double>{33, 2.5, 17.5, 1.5}));
+    for (const double scale : {0.5, 0.25, 2.0, 0.3}) {
+        SCOPED_TRACE(scale);
+        ScaledSession session(scale);
+        // The engine of that scale draws with the scaled lengths (33 x 0.5 rounds to 17, which no
+        // division gives back as 33)...
+        const auto bridge = session.cache.bridgeForScale(scale, scale);
+        EXPECT_EQ(TestCellBridgeProbe::engine(*bridge).fontSize, std::max(1.0, std::round(33 * scale)));
+        EXPECT_EQ(TestCellBridgeProbe::engine(*bridge).letterSpacing, float(2.5 * scale));
+        // ...and the inspector gets the values of the session at full size.
+        EXPECT_EQ(session.lengthsAfterPreset(), atFullSize);
+    }
+}
+
 // A preset change while frames render at the same scale: the bridge serves one of them at a time.
 TEST(PresetPopupConcurrent, WriteBackAndRendersShareOneBridgeSafely) {
     render_test::useServiceBundle();
     auto host = std::make_shared<RecordingHost>();
-    auto principal = std::make_shared<QorviWatermarkPlugIn>(host);
+    MetalDeviceCache cache;
+    auto principal = std::make_shared<QorviWatermarkPlugIn>(host, cache);
     NSErrorPtr error;
     ASSERT_TRUE(principal->addParametersWithError(&error));
     const FxPluginState state = render_test::stateOf(render_test::stillRecord());
     // The bridge exists before the threads start: both reach the same one. (Engine objects made
     // on two threads at once meet inside fontconfig, which the race detector cannot see into.)
-    MetalDeviceCache::shared().bridgeForScale(1.0, 1.0);
+    cache.bridgeForScale(1.0, 1.0);
 
     std::atomic<int> failures{0};
     std::thread renders([&] {

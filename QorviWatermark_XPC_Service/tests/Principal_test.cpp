@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "../../platform/appkit/tests/OpenedRecord.h"
 #include "../../platform/foundation/tests/TemporaryFolder.h"
 #include "AppKit/NSView.h"
 #include "Foundation/NSBundle.h"
@@ -23,6 +24,38 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 namespace {
+
+// An environment variable set for one test; what it was comes back when the test ends, however
+// the test ends.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() { was_ ? ::setenv(name_, was_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// A class's bundle for one test; the bundle it had comes back when the test ends.
+class ScopedClassBundle {
+public:
+    explicit ScopedClassBundle(std::string className)
+        : className_(std::move(className)), was_(NSBundle::bundleForClass(className_)) {}
+    ~ScopedClassBundle() { NSBundle::registerClass(className_, was_); }
+    void use(std::shared_ptr<NSBundle> bundle) const { NSBundle::registerClass(className_, std::move(bundle)); }
+    ScopedClassBundle(const ScopedClassBundle&) = delete;
+    ScopedClassBundle& operator=(const ScopedClassBundle&) = delete;
+
+private:
+    std::string className_;
+    std::shared_ptr<NSBundle> was_;
+};
 
 class Principal : public ::testing::Test {
 protected:
@@ -196,7 +229,8 @@ TEST_F(Principal, AnswersItsThreePropertiesAndNeedsNoPlaceForThem) {
 }
 
 TEST_F(Principal, MakesAFreshInformationPanelForParameter99Only) {
-    NSBundle::registerClass("LogoView", NSBundle::bundleWithPath(QW_SERVICE_BUNDLE));
+    const ScopedClassBundle logoView("LogoView");
+    logoView.use(NSBundle::bundleWithPath(QW_SERVICE_BUNDLE));
     const auto first = principal->createViewForParameterID(99);
     const auto second = principal->createViewForParameterID(99);
     ASSERT_NE(first, nullptr);
@@ -214,21 +248,20 @@ TEST_F(Principal, MorePlugInsOpensNothingWithoutAValidAddress) {
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     folder.write("Test.xpc/Contents/Info.plist",
                  infoPlistXml({{"CFBundleIdentifier", "test.more.plugins"}, {"WebSiteBaseAddress", "not an address"}}));
-    NSBundle::registerClass("QorviWatermarkPlugIn", NSBundle::bundleWithPath(folder / "Test.xpc"));
-    setenv("QW_URL_OPENER", opener.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    const ScopedClassBundle principalClass("QorviWatermarkPlugIn");
+    principalClass.use(NSBundle::bundleWithPath(folder / "Test.xpc"));
+    const ScopedEnvironment openerVariable("QW_URL_OPENER", opener);
+    const ScopedEnvironment configVariable("XDG_CONFIG_HOME", folder.path().string());
     principal->more_excellent_app();
+    // Nothing is opened for an address that is not one.
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened"));
 
     folder.write("Test.xpc/Contents/Info.plist",
                  infoPlistXml({{"CFBundleIdentifier", "test.more.plugins"}, {"WebSiteBaseAddress", "https://example.com"}}));
-    NSBundle::registerClass("QorviWatermarkPlugIn", NSBundle::bundleWithPath(folder / "Test.xpc"));
+    principalClass.use(NSBundle::bundleWithPath(folder / "Test.xpc"));
     principal->more_excellent_app();
-    std::ifstream opened(folder.path() / "opened");
-    std::string line;
-    std::getline(opened, line);
-    EXPECT_EQ(line, "https://example.com/apps");
-    unsetenv("QW_URL_OPENER");
+    // The opener runs on its own: wait for what it writes.
+    EXPECT_EQ(waitForFileContents(folder / "opened", "https://example.com/apps\n"), "https://example.com/apps\n");
 }
 
 TEST_F(Principal, CapturesTheTwentyValuesInOrderTheTextWithoutATime) {

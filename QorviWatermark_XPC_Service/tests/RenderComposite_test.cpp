@@ -1,6 +1,7 @@
 // Whole renders through real tiles: the composited pixels in each destination format, the
-// picture's orientation, the clear colour, the frame index, the values that reach the bridge and
-// the diagnostic lines.
+// picture's orientation, the clear colour, the frame index, the values that reach the bridge, the
+// watermark at a render scale and the diagnostic lines. Each test renders through a device cache
+// of its own, so that no item or bridge of another test shows.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -34,11 +35,12 @@ protected:
         return plugIn_.renderDestinationImage(destination, {source}, state, time, error);
     }
 
-    static const LibQorvilineWatermark& engineAt(double scale) {
-        return TestCellBridgeProbe::engine(*MetalDeviceCache::shared().bridgeForScale(scale, scale));
+    const LibQorvilineWatermark& engineAt(double scale) {
+        return TestCellBridgeProbe::engine(*cache_.bridgeForScale(scale, scale));
     }
 
-    QorviWatermarkPlugIn plugIn_{nullptr};
+    MetalDeviceCache cache_;
+    QorviWatermarkPlugIn plugIn_{nullptr, cache_};
 };
 
 // A red mark at half opacity near the top left.
@@ -167,19 +169,122 @@ TEST_F(RenderTest, TheBridgeOfTheScaleGetsTheRecordsValues) {
     const auto destination = makeTile(kCVPixelFormatType_64RGBAHalf, 48, 24, {}, 0.5);
     ASSERT_TRUE(render(destination, source, stateOf(record)));
 
-    const auto keys = MetalDeviceCache::shared().bridgeKeys();
-    EXPECT_NE(std::find(keys.begin(), keys.end(), "0.5-0.5"), keys.end());
-    const auto bridge = MetalDeviceCache::shared().bridgeForScale(0.5, 0.5);
+    EXPECT_EQ(cache_.bridgeKeys(), std::vector<std::string>{"0.5-0.5"});
+    const auto bridge = cache_.bridgeForScale(0.5, 0.5);
     EXPECT_EQ(bridge->getText(), "abc");
-    EXPECT_EQ(bridge->getFontSize(), 33);
     EXPECT_EQ(bridge->getOpacity(), static_cast<double>(0.75f));
     EXPECT_EQ(bridge->getLayout(), 1);
-    EXPECT_EQ(bridge->getLetterSpacing(), static_cast<double>(2.5f));
     EXPECT_EQ(bridge->getSpeed(), static_cast<double>(0.3f));
     // The scale swing's value is 1.0 whatever the record holds.
     const auto animSet = nlohmann::json::parse(TestCellBridgeProbe::engine(*bridge).toJsonString()).at("animSet");
     EXPECT_EQ(animSet.at("fontSizeScaleSwings").at("keyframes").at(0).at("value"), 1.0);
     EXPECT_EQ(TestCellBridgeProbe::engine(*bridge).width, 48);
+}
+
+// A tile at its own horizontal and vertical render scale.
+std::shared_ptr<FxImageTile> tileAtScale(OSType format, int32_t width, int32_t height, MTLFloat4 fill, double scaleX,
+                                         double scaleY) {
+    const auto filled = makeTile(format, width, height, fill);
+    return std::make_shared<FxImageTile>(filled->ioSurface(), kMTLDefaultDeviceRegistryID, filled->imagePixelBounds(),
+                                         filled->tilePixelBounds(), scaleX, scaleY);
+}
+
+TEST_F(RenderTest, LengthsInPixelsFollowTheVerticalRenderScale) {
+    struct Case {
+        double scaleX, scaleY;
+        uint32_t fontSize;
+        float engineFontSize;  // rounded, at least 1; 0 stays 0
+    };
+    const Case cases[] = {
+        {1.0, 1.0, 33, 33},  {0.5, 0.5, 33, 17}, {0.25, 0.5, 33, 17}, {0.5, 0.25, 33, 8},   {2.0, 2.0, 33, 66},
+        {0.25, 0.25, 2, 1},  {0.01, 0.01, 33, 1}, {0.5, 0.5, 0, 0},   {4.0, 4.0, 1000, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MetalDeviceCache::scaleKey(c.scaleX, c.scaleY) + " size " + std::to_string(c.fontSize));
+        FxMyParaameter record = stillRecord();
+        record.fontSize = c.fontSize;
+        record.letterSpacing = 2.5;
+        record.blobSpacing = 17.5;
+        record.strokeWidth = 1.5;
+        record.layout = 1;
+        const auto source = tileAtScale(kCVPixelFormatType_32BGRA, 48, 24, kSource, c.scaleX, c.scaleY);
+        const auto destination = tileAtScale(kCVPixelFormatType_32BGRA, 48, 24, {}, c.scaleX, c.scaleY);
+        ASSERT_TRUE(render(destination, source, stateOf(record)));
+
+        const auto bridge = cache_.bridgeForScale(c.scaleX, c.scaleY);
+        const LibQorvilineWatermark& engine = TestCellBridgeProbe::engine(*bridge);
+        EXPECT_EQ(engine.fontSize, c.engineFontSize);
+        EXPECT_EQ(engine.letterSpacing, static_cast<float>(2.5 * c.scaleY));
+        EXPECT_EQ(engine.blobSpacing, static_cast<float>(17.5 * c.scaleY));
+        EXPECT_EQ(engine.strokeWidth, static_cast<float>(1.5 * c.scaleY));
+        // The bridge keeps the full-size lengths for the preset's read-back.
+        EXPECT_EQ(bridge->fullSizeLengths(),
+                  (TestCellBridge::FullSizeLengths{static_cast<int32_t>(c.fontSize), 2.5, 17.5, 1.5}));
+    }
+}
+
+// The box of the pixels that the watermark changed.
+Box inkBox(const FxImageTile& destination, const FxImageTile& source) {
+    Box box;
+    const IOSurface& surface = *destination.ioSurface();
+    for (size_t y = 0; y < surface.height(); ++y)
+        for (size_t x = 0; x < surface.width(); ++x)
+            if (!(pixelOf(destination, x, y) == pixelOf(source, x, y))) box.add(x, y);
+    return box;
+}
+
+TEST_F(RenderTest, AtHalfScaleTheWatermarkIsTheFullSizeOneHalved) {
+    struct Case {
+        const char* what;
+        uint32_t fontSize;
+        double letterSpacing, strokeWidth, rotation;
+        uint32_t layout;
+    };
+    const Case cases[] = {
+        {"a mark", 40, 5, 0, 0, 0},
+        {"an odd size, wide letter spacing and an outline", 33, 12, 3, 0, 0},
+        {"a rotated mark with an outline", 48, 2, 2, 0.05, 0},
+        {"a row of marks", 36, 4, 0, 0, 1},
+    };
+    constexpr int32_t kFullWidth = 480, kFullHeight = 270;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FxMyParaameter record = stillRecord();
+        record.text = "Qorvi";
+        record.fontSize = c.fontSize;
+        record.letterSpacing = c.letterSpacing;
+        record.strokeWidth = c.strokeWidth;
+        record.strokeColor = FxMyColor{0, 0, 1, 1};
+        record.rotation = c.rotation;
+        record.layout = c.layout;
+        record.blobSpacing = 30;
+        record.skinColor = FxMyColor{1, 0, 0, 1};
+        record.opacity = 1;
+        record.posX = 0.3;
+        record.posY = 0.4;
+        Box boxes[2];
+        const double scales[2] = {1.0, 0.5};
+        for (int i = 0; i < 2; ++i) {
+            const auto width = static_cast<int32_t>(kFullWidth * scales[i]);
+            const auto height = static_cast<int32_t>(kFullHeight * scales[i]);
+            const auto source = makeTile(kCVPixelFormatType_32BGRA, width, height, kSource, scales[i]);
+            const auto destination = makeTile(kCVPixelFormatType_32BGRA, width, height, {}, scales[i]);
+            ASSERT_TRUE(render(destination, source, stateOf(record), CMTimeMake(4, 30)));
+            boxes[i] = inkBox(*destination, *source);
+            ASSERT_LT(boxes[i].left, boxes[i].right) << "nothing drawn at scale " << scales[i];
+        }
+        const Box& full = boxes[0];
+        const Box& half = boxes[1];
+        // Not the whole frame: the edges below say something about the mark.
+        EXPECT_LT(full.bottom - full.top, size_t(kFullHeight) / 2);
+        const auto near = [](size_t halfEdge, size_t fullEdge) {
+            return std::abs(static_cast<double>(halfEdge) - fullEdge / 2.0) <= 2.0;
+        };
+        EXPECT_TRUE(near(half.left, full.left)) << half.left << " against " << full.left;
+        EXPECT_TRUE(near(half.right, full.right)) << half.right << " against " << full.right;
+        EXPECT_TRUE(near(half.top, full.top)) << half.top << " against " << full.top;
+        EXPECT_TRUE(near(half.bottom, full.bottom)) << half.bottom << " against " << full.bottom;
+    }
 }
 
 TEST_F(RenderTest, AStateThatDoesNotDecodeRendersTheDefaults) {
@@ -193,7 +298,7 @@ TEST_F(RenderTest, AStateThatDoesNotDecodeRendersTheDefaults) {
     EXPECT_EQ(lines[0], "1.0 1.0 宽高2");
     EXPECT_EQ(lines[1].rfind("解码失败: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "我的水印 内容");
-    const auto bridge = MetalDeviceCache::shared().bridgeForScale(1.0, 1.0);
+    const auto bridge = cache_.bridgeForScale(1.0, 1.0);
     EXPECT_EQ(bridge->getText(), "我的水印");
     EXPECT_EQ(bridge->getOpacity(), static_cast<double>(0.25f));
 
@@ -206,16 +311,24 @@ TEST_F(RenderTest, AStateThatDoesNotDecodeRendersTheDefaults) {
 TEST_F(RenderTest, ABgraDestinationAddsAnItemAtFormat80) {
     const auto source = makeTile(kCVPixelFormatType_32BGRA, 32, 18, kSource);
     const auto destination = makeTile(kCVPixelFormatType_32BGRA, 32, 18, {});
+    // A new cache holds one item per GPU, each at format 115.
+    const auto before = cache_.deviceCaches();
+    ASSERT_EQ(before.size(), MTLCopyAllDevices().size());
+    for (const auto& item : before) ASSERT_EQ(item->pixelFormat(), MTLPixelFormatRGBA16Float);
+
     ASSERT_TRUE(render(destination, source, stateOf(stillRecord())));
-    const auto items = MetalDeviceCache::shared().deviceCaches();
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0]->pixelFormat(), MTLPixelFormatRGBA16Float);
-    EXPECT_EQ(items[1]->pixelFormat(), MTLPixelFormatBGRA8Unorm);
+    const auto items = cache_.deviceCaches();
+    ASSERT_EQ(items.size(), before.size() + 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), items.begin()));
+    EXPECT_EQ(items.back()->pixelFormat(), MTLPixelFormatBGRA8Unorm);
+    EXPECT_EQ(items.back()->gpuDevice()->registryID(), kMTLDefaultDeviceRegistryID);
+    EXPECT_EQ(cache_.bridgeKeys(), std::vector<std::string>{"1.0-1.0"});
     // A render at a known GPU, format and scale makes no item and no bridge.
-    const auto keys = MetalDeviceCache::shared().bridgeKeys();
+    const auto bridge = cache_.bridgeForScale(1.0, 1.0);
     ASSERT_TRUE(render(destination, source, stateOf(stillRecord())));
-    EXPECT_EQ(MetalDeviceCache::shared().deviceCaches(), items);
-    EXPECT_EQ(MetalDeviceCache::shared().bridgeKeys(), keys);
+    EXPECT_EQ(cache_.deviceCaches(), items);
+    EXPECT_EQ(cache_.bridgeKeys(), std::vector<std::string>{"1.0-1.0"});
+    EXPECT_EQ(cache_.bridgeForScale(1.0, 1.0), bridge);
 }
 
 TEST(RenderPixelFormat, OfTheTilesSurface) {

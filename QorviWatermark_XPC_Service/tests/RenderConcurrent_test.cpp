@@ -26,12 +26,13 @@ TEST(RenderConcurrent, RendersAtTwoScalesWhilePresetsChange) {
     // fontconfig sets itself up on its first use with atomics that ThreadSanitizer cannot see;
     // one engine made first keeps that out of the threads.
     TestCellBridge warmUp;
+    MetalDeviceCache cache;
 
     std::thread presets([&] {
         const std::vector<std::string> names = TestCellBridge::getALLPresets();
         size_t next = 0;
         while (rendering.load()) {
-            MetalDeviceCache::shared().forEachBridge([&](const std::string&, TestCellBridge& bridge) {
+            cache.forEachBridge([&](const std::string&, TestCellBridge& bridge) {
                 bridge.fromJsonString_name(names[next % names.size()]);
                 bridge.getOpacity();
                 bridge.getPosX_index();
@@ -43,7 +44,7 @@ TEST(RenderConcurrent, RendersAtTwoScalesWhilePresetsChange) {
     std::vector<std::thread> renders;
     for (int i = 0; i < kRenderThreads; ++i)
         renders.emplace_back([&, i] {
-            QorviWatermarkPlugIn plugIn(nullptr);
+            QorviWatermarkPlugIn plugIn(nullptr, cache);
             const double scale = i % 2 ? 1.0 : 0.5;
             const auto source = makeTile(kCVPixelFormatType_32BGRA, 64, 36, {0.2f, 0.4f, 0.6f, 1.0f}, scale);
             const auto destination = makeTile(kCVPixelFormatType_32BGRA, 64, 36, {}, scale);
@@ -60,9 +61,9 @@ TEST(RenderConcurrent, RendersAtTwoScalesWhilePresetsChange) {
     presets.join();
 
     EXPECT_EQ(failures.load(), 0);
-    const auto keys = MetalDeviceCache::shared().bridgeKeys();
+    const auto keys = cache.bridgeKeys();
     EXPECT_EQ(keys, (std::vector<std::string>{"0.5-0.5", "1.0-1.0"}));
-    for (const auto& item : MetalDeviceCache::shared().deviceCaches())
+    for (const auto& item : cache.deviceCaches())
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(item->takeFreeCommandQueue());
 }
 

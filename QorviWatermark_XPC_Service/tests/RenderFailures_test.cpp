@@ -1,7 +1,8 @@
 // Every way a render can fail: each returns NO with an error object that says what failed, and
-// leaves every pooled queue free.
+// leaves every pooled queue free. Each test renders through a device cache of its own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "Foundation/StandardOutput.h"
@@ -30,8 +31,9 @@ RenderCall goodCall() {
 }
 
 // Every record of the item of the default GPU at `format` can be taken again.
-void expectAllQueuesFree(MTLPixelFormat format) {
-    for (const auto& item : MetalDeviceCache::shared().deviceCaches()) {
+void expectAllQueuesFree(MetalDeviceCache& cache, MTLPixelFormat format) {
+    size_t checked = 0;
+    for (const auto& item : cache.deviceCaches()) {
         if (item->gpuDevice()->registryID() != kMTLDefaultDeviceRegistryID || item->pixelFormat() != format) continue;
         std::vector<MTLCommandQueuePtr> taken;
         for (int i = 0; i < 5; ++i) taken.push_back(item->takeFreeCommandQueue());
@@ -39,7 +41,9 @@ void expectAllQueuesFree(MTLPixelFormat format) {
             EXPECT_TRUE(queue);
             item->returnCommandQueue(queue);
         }
+        ++checked;
     }
+    EXPECT_EQ(checked, 1u) << "the default GPU has no item at format " << format;
 }
 
 class RenderFailureTest : public ::testing::Test {
@@ -51,7 +55,10 @@ protected:
         ASSERT_TRUE(plugIn_.renderDestinationImage(call.destination, call.sources, call.state, call.time, nullptr));
     }
 
-    QorviWatermarkPlugIn plugIn_{nullptr};
+    void expectAllQueuesFree(MTLPixelFormat format) { ::expectAllQueuesFree(cache_, format); }
+
+    MetalDeviceCache cache_;
+    QorviWatermarkPlugIn plugIn_{nullptr, cache_};
 };
 
 TEST_F(RenderFailureTest, EachFailureSaysWhatFailedAndGivesTheQueueBack) {
@@ -89,6 +96,18 @@ TEST_F(RenderFailureTest, EachFailureSaysWhatFailedAndGivesTheQueueBack) {
          "no value for fontSize"},
         {"layout of 2^31 or more", [&](RenderCall& c) { c.state = stateOf(hugeLayout); },
          "layout (3000000000) does not fit"},
+        {"vertical scale of 0",
+         [](RenderCall& c) {
+             c.destination = std::make_shared<FxImageTile>(c.destination->ioSurface(), kMTLDefaultDeviceRegistryID,
+                                                           FxRect{0, 0, 32, 18}, FxRect{0, 0, 32, 18}, 1.0, 0.0);
+         },
+         "vertical scale (0.0) is not a positive number"},
+        {"vertical scale that is not a number",
+         [](RenderCall& c) {
+             c.destination = std::make_shared<FxImageTile>(c.destination->ioSurface(), kMTLDefaultDeviceRegistryID,
+                                                           FxRect{0, 0, 32, 18}, FxRect{0, 0, 32, 18}, 1.0, std::nan(""));
+         },
+         "vertical scale (nan) is not a positive number"},
         {"unknown source GPU",
          [](RenderCall& c) { c.sources = {makeTile(kCVPixelFormatType_32BGRA, 32, 18, kSource, 1.0, 0xbad)}; },
          "no free command queue for the GPU 0xbad"},
@@ -144,13 +163,13 @@ TEST_F(RenderFailureTest, AMissingShaderLibraryFailsWithTheSystemsError) {
 TEST_F(RenderFailureTest, NoFreePooledQueueFailsAndTakesNothing) {
     std::vector<MTLCommandQueuePtr> taken;
     for (int i = 0; i < 5; ++i)
-        taken.push_back(MetalDeviceCache::shared().commandQueueFor(kMTLDefaultDeviceRegistryID, MTLPixelFormatBGRA8Unorm));
+        taken.push_back(cache_.commandQueueFor(kMTLDefaultDeviceRegistryID, MTLPixelFormatBGRA8Unorm));
     RenderCall call = goodCall();
     NSErrorPtr error;
     EXPECT_FALSE(plugIn_.renderDestinationImage(call.destination, call.sources, call.state, call.time, &error));
     ASSERT_TRUE(error);
     EXPECT_NE(error->localizedDescription().find("no free command queue"), std::string::npos);
-    for (const auto& queue : taken) MetalDeviceCache::shared().returnQueueToOwner(queue);
+    for (const auto& queue : taken) cache_.returnQueueToOwner(queue);
     expectAllQueuesFree(MTLPixelFormatBGRA8Unorm);
     EXPECT_TRUE(plugIn_.renderDestinationImage(call.destination, call.sources, call.state, call.time, nullptr));
 }

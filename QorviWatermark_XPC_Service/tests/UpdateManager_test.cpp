@@ -15,6 +15,7 @@
 
 #include <mutex>
 
+#include "../../platform/appkit/tests/OpenedRecord.h"
 #include "../../platform/foundation/tests/LoopbackHttpServer.h"
 #include "ServiceBundleCopy.h"
 
@@ -224,8 +225,12 @@ TEST_F(UpdateCheck, GoToUpdateOpensTheProductPage) {
     LoopbackHttpServer unused("[]", 0);
     const Run run = check("1.0", page(R"({"mac_version": 1.2})"), {"去更新"});
     ASSERT_EQ(run.alerts.size(), 1u);
-    EXPECT_THAT(opened(), HasSubstr("/qorviwatermarkplugin\n"));
-    EXPECT_THAT(opened(), HasSubstr("http://127.0.0.1:"));
+    // The browser stand-in runs on its own: wait for the line it writes.
+    const std::string opened = waitForFile(folder / "opened", [](const std::string& text) {
+        return text.find('\n') != std::string::npos;
+    });
+    EXPECT_THAT(opened, HasSubstr("/qorviwatermarkplugin\n"));
+    EXPECT_THAT(opened, HasSubstr("http://127.0.0.1:"));
     EXPECT_FALSE(defaultsWritten());
 }
 

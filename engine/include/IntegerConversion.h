@@ -36,8 +36,12 @@ Int lowBits(double value) {
 }
 
 // Truncates toward zero inside the int32_t range; anything else (NaN, infinities, huge values)
-// gives INT32_MIN, which is what the x86-64 conversion instruction yields there. The effect service
-// converts its colour channels and font sizes by this rule, as the machines it first ran on did.
+// gives INT32_MIN. The effect service's bridge converts colour channels and the engine's font size
+// by this rule, because INT32_MIN is the one result that cannot pass for a good value: a channel
+// that is not a number or lies far outside 0 to 1 packs to the byte 0 (saturating would give 255,
+// a full channel), and a font size that no int32_t holds reads back as a negative size, which
+// draws nothing, rather than as the largest size there is. (It is also the value that the x86-64
+// truncating conversion instruction itself gives for these inputs.)
 inline int32_t int32OrMin(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0)) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <limits>
 
@@ -137,11 +140,16 @@ TEST(MTLTexture, NearestSamplingClampsToTheEdges) {
     }
 }
 
+// Each test gets a bundle path that no other test of the process (nor another process) has used:
+// the functions registered for a path stay registered for the life of the process, so a reused
+// path would hand one test the functions of another.
 class MTLLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        static std::atomic<unsigned> made{0};
         folder_ = std::filesystem::temp_directory_path() /
-                  ("mtl-library-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".bundle");
+                  ("mtl-library-" + std::to_string(::getpid()) + "-" + std::to_string(made++) + ".bundle");
+        std::filesystem::remove_all(folder_);  // left by an earlier process of the same id
         std::filesystem::create_directories(folder_);
         bundle_ = NSBundle::bundleWithPath(folder_.string());
         ASSERT_TRUE(bundle_);
