@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
 
@@ -137,6 +139,9 @@ public:
         const auto destination = newTile(session_);
         auto event = events_.begin();
         for (int64_t frame = 0; frame < session_.frames; ++frame) {
+            // Between frames, as a host's run loop does: the main queue's work that is due (an
+            // update alert, which holds playback until it is answered).
+            dispatch_main_drain();
             const CMTime time = FxHostAPIManager::timeOfFrame(frame, session_.fps);
             for (; event != events_.end() && event->frame == frame; ++event) runEvent(*event, time);
             try {
@@ -210,8 +215,24 @@ void writeLineToStandardError(std::string_view line) {
     writeToStandardError(whole);
 }
 
-ClipPlayer::ClipPlayer(Session session, FxPrincipalFactory principalClass)
-    : session_(std::move(session)), principalClass_(std::move(principalClass)) {}
+std::string endOfRunWaitLine(std::chrono::milliseconds limit) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limit).count();
+    return "waiting for the update check (at most " + std::to_string(seconds) + " s)";
+}
+
+ClipPlayer::ClipPlayer(Session session, FxPrincipalFactory principalClass, std::chrono::milliseconds endOfRunLimit)
+    : session_(std::move(session)), principalClass_(std::move(principalClass)), endOfRunLimit_(endOfRunLimit) {}
+
+void ClipPlayer::finishPendingWork(int status) const {
+    const dispatch_time_t deadline =
+        dispatch_time(DISPATCH_TIME_NOW, std::chrono::duration_cast<std::chrono::nanoseconds>(endOfRunLimit_).count());
+    if (dispatch_concurrent_work_pending()) writeLineToStandardError(endOfRunWaitLine(endOfRunLimit_));
+    if (dispatch_main_run_until(deadline)) return;
+    // A check that has not answered by now has given up or never will: the program ends
+    // without it. Its thread may still be inside the URL loading, so no static destructor runs.
+    std::fflush(stdout);
+    std::_Exit(status);
+}
 
 int ClipPlayer::run() {
     std::optional<Run> run;
@@ -236,6 +257,6 @@ int ClipPlayer::run() {
         }
     }
     // Update checks still running and the alerts they schedule finish before the process ends.
-    dispatch_main_run_until_idle();
+    finishPendingWork(status);
     return status;
 }

@@ -1,10 +1,21 @@
 #include "FxHost/FrameWriter.h"
 
 #include <cstdio>
+#include <system_error>
 
-FrameWriter::FrameWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
-    for (size_t i = 0; i < kThreads; ++i) workers_.emplace_back([this] { run(); });
+FrameWriter::FrameWriter(std::filesystem::path folder, const ThreadStarter& start) : folder_(std::move(folder)) {
+    workers_.reserve(kThreads);
+    for (size_t i = 0; i < kThreads; ++i) {
+        try {
+            workers_.push_back(start([this] { run(); }));
+        } catch (const std::system_error&) {
+            // No more threads now: the ones that started write, or the caller does.
+            break;
+        }
+    }
 }
+
+std::thread FrameWriter::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 FrameWriter::~FrameWriter() {
     {
@@ -23,6 +34,12 @@ std::string FrameWriter::fileName(int64_t frame) {
 
 void FrameWriter::write(int64_t frame, RgbaImage picture) {
     std::unique_lock lock(mutex_);
+    if (workers_.empty()) {
+        if (failure_) std::rethrow_exception(failure_);
+        lock.unlock();
+        writeOne(frame, picture);
+        return;
+    }
     changed_.wait(lock, [&] { return queue_.size() < kQueued || failure_; });
     if (failure_) std::rethrow_exception(failure_);
     queue_.emplace_back(frame, std::move(picture));
@@ -51,15 +68,21 @@ void FrameWriter::run() {
         ++busy_;
         lock.unlock();
         changed_.notify_all();
-        std::exception_ptr failed;
-        try {
-            writePng(folder_ / fileName(frame), picture);
-        } catch (...) {
-            failed = std::current_exception();
-        }
+        writeOne(frame, picture);
         lock.lock();
         --busy_;
-        if (failed && !failure_) failure_ = failed;
         changed_.notify_all();
     }
+}
+
+void FrameWriter::writeOne(int64_t frame, const RgbaImage& picture) {
+    std::exception_ptr failed;
+    try {
+        writePng(folder_ / fileName(frame), picture);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed) return;
+    const std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = failed;
 }

@@ -10,6 +10,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/StandardDescriptors.h"
+#include "Foundation/StandardOutput.h"
 #include "FxHost/ClipPlayer.h"
 #include "FxHost/Session.h"
 
@@ -40,11 +41,47 @@ std::vector<std::string> processArguments() {
     return arguments;
 }
 
+// What --help prints, and what an unknown option gets on standard error.
+std::string usage(const std::string& program) {
+    return "usage: " + program + " [session.json]\n"
+           "       " + program + " --help\n"
+           "\n"
+           "Plays a clip through the effect and writes every frame as a PNG file. Without a session file\n"
+           "it plays the default session: 90 frames of 1920 x 1080 at 30 fps of moving bars, every\n"
+           "parameter at its default, frames to out/frames under the working folder.\n"
+           "\n"
+           "A session file is a JSON object; every field is optional:\n"
+           "  width, height, fps, frames     the clip\n"
+           "  scale: [x, y]                  the render scale (frames are width x height times it)\n"
+           "  pixelFormat                    \"BGRA\", \"RGhA\" or \"RGfA\"\n"
+           "  source                         {\"pattern\": \"bars\"}, {\"color\": [r, g, b, a]} or\n"
+           "                                 {\"png\": \"folder\"}\n"
+           "  parameters                     values by parameter ID, or keyframes {\"frame\": value}\n"
+           "  events                         [{\"frame\": n, \"set\": {...}}, {\"frame\": n, \"press\": 503}]\n"
+           "  output                         the folder of the frames, 00000.png, 00001.png, ...; it\n"
+           "                                 holds nothing else (an earlier run's frames are replaced)\n"
+           "Relative paths are taken from the session file's folder. A session file whose name starts\n"
+           "with - is named as ./-name.\n"
+           "\n"
+           "Exit status: 0 the clip played; 1 a frame failed (the frames before it stay) or a thread\n"
+           "could not be started; 2 the session or the set-up failed (no frame is written).\n";
+}
+
 int runService() {
     const auto arguments = processArguments();
     const std::string program = arguments.empty() ? "service" : arguments.front();
     if (arguments.size() > 2) {
         writeLineToStandardError("usage: " + program + " [session.json]");
+        return ClipPlayer::kSetUpFailed;
+    }
+    if (arguments.size() == 2 && arguments[1] == "--help") {
+        // Our own text, several lines: written as it is (the service's log lines are one line each).
+        std::fputs(usage(program).c_str(), stdout);
+        return ClipPlayer::kPlayed;
+    }
+    // Options are not session files: a name that starts with - is written ./-name.
+    if (arguments.size() == 2 && arguments[1].rfind('-', 0) == 0) {
+        writeToStandardError(usage(program));
         return ClipPlayer::kSetUpFailed;
     }
     const auto className = NSBundle::mainBundle()->objectForInfoDictionaryKey("NSPrincipalClass");

@@ -1,11 +1,16 @@
 // The host's run of a session through a principal of the test's own: the order of the calls,
-// session values and events, the frames written, and the three exit statuses.
+// session values and events, the frames written, the three exit statuses, the main queue's work
+// between frames, and the bounded wait for work still pending at the end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 
 #include "../../foundation/tests/TemporaryFolder.h"
+#include "AppKit/NSAlert.h"
+#include "AppKit/NSPresenter.h"
+#include "Dispatch/Dispatch.h"
 #include "FxHost/ClipPlayer.h"
 #include "FxHost/FrameWriter.h"
 #include "FxHost/PngImage.h"
@@ -17,6 +22,7 @@
 #include "Metal/MTLTypes.h"
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -24,6 +30,7 @@ namespace {
 struct Journal {
     std::vector<std::string> calls;
     int buttonPresses = 0;
+    std::function<void()> onPress;  // what the button does besides counting
 };
 
 // Declares a grey level (1, a float slider), a popup (2), a button (3) and a text (4); its state
@@ -45,7 +52,12 @@ public:
         create->addFloatSliderWithName("grey", 1, 0.5, 0, 1, 0, 1, 0.1, 0);
         create->addPopupMenuWithName("choice", 2, 0, {"a", "b", "c"}, 0);
         if (!leaveGroupOpen_) create->endParameterSubGroup();
-        create->addPushButtonWithName("press", 3, [journal = journal_] { ++journal->buttonPresses; }, 0);
+        create->addPushButtonWithName("press", 3,
+                                      [journal = journal_] {
+                                          ++journal->buttonPresses;
+                                          if (journal->onPress) journal->onPress();
+                                      },
+                                      0);
         create->addStringParameterWithName("text", 4, "", 0);
         return true;
     }
@@ -109,11 +121,16 @@ protected:
     TemporaryFolder folder;
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
 
-    int play(const std::string& session, int64_t failAtFrame = -1, bool leaveGroupOpen = false) {
+    int play(const std::string& session, int64_t failAtFrame = -1, bool leaveGroupOpen = false,
+             std::chrono::milliseconds endOfRunLimit = ClipPlayer::kEndOfRunLimit) {
         const auto journalOfRun = journal;
-        return ClipPlayer(parseSession(session, folder.path()), [=](std::shared_ptr<PROAPIAccessing> apis) {
-                   return std::make_shared<GreyEffect>(std::move(apis), journalOfRun, failAtFrame, leaveGroupOpen);
-               }).run();
+        return ClipPlayer(
+                   parseSession(session, folder.path()),
+                   [=](std::shared_ptr<PROAPIAccessing> apis) {
+                       return std::make_shared<GreyEffect>(std::move(apis), journalOfRun, failAtFrame, leaveGroupOpen);
+                   },
+                   endOfRunLimit)
+            .run();
     }
     std::vector<std::string> frames() const {
         std::vector<std::string> names;
@@ -175,7 +192,8 @@ TEST_F(Player, AnOpenSubgroupIsASetUpFailure) {
 }
 
 TEST_F(Player, TheOutputFolderHoldsTheFramesAndNothingElse) {
-    folder.write("out/00007.png", "an earlier run's frame");
+    // An earlier run's frames are replaced.
+    ASSERT_EQ(play(R"({"width": 4, "height": 4, "frames": 8, "output": "out"})"), ClipPlayer::kPlayed);
     ASSERT_EQ(play(R"({"width": 4, "height": 4, "frames": 1, "output": "out"})"), ClipPlayer::kPlayed);
     EXPECT_THAT(frames(), ElementsAre("00000.png"));
     folder.write("out/notes.txt", "mine");
@@ -192,6 +210,130 @@ TEST(FxPrincipalRegistry, FindsClassesByNameAndRefusesASecondRegistration) {
     EXPECT_TRUE(FxPrincipal::principalClassNamed("RegistryTestPrincipal"));
     EXPECT_FALSE(FxPrincipal::principalClassNamed("NoSuchPrincipal"));
     EXPECT_FALSE(FxPrincipal::registerPrincipalClass("Empty", nullptr));
+}
+
+// Shows an alert by writing its message into the journal and answering the first button.
+class JournalPresenter : public NSPresenter {
+public:
+    explicit JournalPresenter(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    size_t presentAlert(const NSAlert& alert) override {
+        journal_->calls.push_back("alert " + alert.messageText());
+        return 0;
+    }
+
+private:
+    std::shared_ptr<Journal> journal_;
+};
+
+// Threads are at work in these (worker threads of the dispatch): the suite name lets them run
+// under ThreadSanitizer.
+class PlayerConcurrent : public Player {
+protected:
+    ~PlayerConcurrent() override {
+        NSPresenter::setShared(nullptr);
+        dispatch_main_run_until_idle();
+    }
+};
+
+TEST_F(PlayerConcurrent, MainQueueWorkRunsBetweenFramesInTimeOrderAndPlaybackWaitsForAnAlert) {
+    NSPresenter::setShared(std::make_shared<JournalPresenter>(journal));
+    journal->onPress = [journal = journal.get()] {
+        const auto main = dispatch_get_main_queue();
+        const auto now = dispatch_now();
+        // Posted latest first: they run by their times.
+        dispatch_after(now - std::chrono::seconds(1), main, [journal] { journal->calls.push_back("main 1 s ago"); });
+        dispatch_after(now - std::chrono::seconds(2), main, [journal] { journal->calls.push_back("main 2 s ago"); });
+        dispatch_async(main, [journal] {
+            NSAlert alert;
+            alert.setMessageText("answer me");
+            alert.addButtonWithTitle("OK");
+            alert.runModal();
+            journal->calls.push_back("answered");
+        });
+        // Not due before the clip ends: the end of the run shows it.
+        dispatch_after(now + std::chrono::hours(1), main, [journal] { journal->calls.push_back("main in 1 h"); });
+    };
+    dispatch_main_set_fast_forward(true);
+    const int status = play(R"({"width": 4, "height": 4, "frames": 4, "output": "out",
+        "events": [{"frame": 1, "press": 3}]})");
+    dispatch_main_set_fast_forward(false);
+    ASSERT_EQ(status, ClipPlayer::kPlayed);
+    EXPECT_THAT(journal->calls,
+                ElementsAre("properties", "addParameters", "finishInitialSetup", "state 0", "render 0", "state 1",
+                            "render 1", "alert answer me", "answered", "main 2 s ago", "main 1 s ago", "state 2",
+                            "render 2", "state 3", "render 3", "main in 1 h"));
+}
+
+TEST_F(PlayerConcurrent, TheEndOfTheRunWaitsForACheckThatIsStillLoadingAndSaysSoOnce) {
+    // The check can only finish once the main queue has run at the end of the run: it is still
+    // loading when the last frame is done.
+    auto loaded = std::make_shared<std::promise<void>>();
+    auto checked = std::make_shared<std::atomic<bool>>(false);
+    journal->onPress = [loaded, checked] {
+        dispatch_async(dispatch_queue_create("test.check", DISPATCH_QUEUE_CONCURRENT), [loaded, checked] {
+            loaded->get_future().wait();
+            *checked = true;
+        });
+        dispatch_async(dispatch_get_main_queue(), [loaded] { loaded->set_value(); });
+    };
+    ::testing::internal::CaptureStderr();
+    const int status = play(R"({"width": 4, "height": 4, "frames": 2, "output": "out",
+        "events": [{"frame": 1, "press": 3}]})");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, ClipPlayer::kPlayed);
+    EXPECT_TRUE(*checked);
+    const std::string line = endOfRunWaitLine(ClipPlayer::kEndOfRunLimit) + "\n";
+    EXPECT_EQ(line, "waiting for the update check (at most 60 s)\n");
+    const size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
+}
+
+TEST_F(PlayerConcurrent, NoWaitLineWithoutPendingChecks) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(play(R"({"width": 4, "height": 4, "frames": 2, "output": "out"})"), ClipPlayer::kPlayed);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(HasSubstr("waiting for")));
+}
+
+// Checks that never answer (a server that accepts and stays silent): the run ends one limit
+// after the clip, however many there are, with the clip's own status. Alerts already scheduled
+// are still shown. Each case ends its process, so each runs in a child.
+TEST_F(Player, ChecksThatNeverAnswerEndTheProcessOneLimitAfterTheClip) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int checks;
+        int64_t failAtFrame;
+        int status;
+    } cases[] = {
+        {1, -1, ClipPlayer::kPlayed},
+        // More checks than the dispatch runs at once: one limit still bounds them all.
+        {130, -1, ClipPlayer::kPlayed},
+        {130, 1, ClipPlayer::kFrameFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checks);
+        journal->onPress = [checks = c.checks] {
+            const auto queue = dispatch_queue_create("test.silent", DISPATCH_QUEUE_CONCURRENT);
+            for (int i = 0; i < checks; ++i) dispatch_async(queue, [] { std::promise<void>().get_future().wait(); });
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), dispatch_get_main_queue(),
+                           [] { writeLineToStandardError("alert shown"); });
+        };
+        const auto oneWaitLineThenTheAlert = [](const std::string& err) {
+            const std::string line = endOfRunWaitLine(std::chrono::milliseconds(50)) + "\n";
+            const size_t at = err.find(line);
+            return at != std::string::npos && err.find(line, at + 1) == std::string::npos &&
+                   err.find("alert shown\n", at) != std::string::npos;
+        };
+        EXPECT_EXIT(
+            {
+                dispatch_main_set_fast_forward(true);  // the alert's 2 s take no time
+                play(R"({"width": 4, "height": 4, "frames": 3, "output": "out",
+                    "events": [{"frame": 0, "press": 3}]})",
+                     c.failAtFrame, false, std::chrono::milliseconds(50));
+                std::abort();  // not reached: the run ends the process
+            },
+            ::testing::ExitedWithCode(c.status), ::testing::Truly(oneWaitLineThenTheAlert));
+    }
 }
 
 }  // namespace

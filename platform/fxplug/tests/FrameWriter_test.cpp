@@ -1,6 +1,10 @@
-// Frames written on the writer's own thread: all of them, named by frame number, and a failure
-// that reaches the caller and stops further writing.
+// Frames written on the writer's own threads: all of them, named by frame number, and a failure
+// that reaches the caller and stops further writing; also when the system grants the writer
+// fewer threads than it wants, or none.
 #include <gtest/gtest.h>
+
+#include <system_error>
+#include <thread>
 
 #include "../../foundation/tests/TemporaryFolder.h"
 #include "FxHost/FrameWriter.h"
@@ -46,6 +50,40 @@ TEST(FrameWriterConcurrent, EndingWithoutFinishWritesWhatIsQueued) {
         writer.write(1, picture(9));
     }
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "00001.png"));
+}
+
+// Starts the first `granted` threads, then fails as the system does at its process limit.
+FrameWriter::ThreadStarter grantingOnly(size_t granted) {
+    auto started = std::make_shared<size_t>(0);
+    return [=](std::function<void()> body) {
+        if (*started >= granted) throw std::system_error(EAGAIN, std::generic_category());
+        ++*started;
+        return std::thread(std::move(body));
+    };
+}
+
+TEST(FrameWriterConcurrent, WithFewerThreadsThanItWantsOrNoneEveryFrameIsStillWritten) {
+    for (const size_t granted : {0u, 1u}) {
+        SCOPED_TRACE(granted);
+        TemporaryFolder folder;
+        {
+            FrameWriter writer(folder.path(), grantingOnly(granted));
+            EXPECT_EQ(writer.threads(), granted);
+            for (int frame = 0; frame < 6; ++frame) writer.write(frame, picture(uint8_t(frame)));
+            writer.finish();
+        }
+        for (int frame = 0; frame < 6; ++frame)
+            EXPECT_EQ(readPng(folder.path() / FrameWriter::fileName(frame)).pixels, picture(uint8_t(frame)).pixels);
+    }
+}
+
+TEST(FrameWriterConcurrent, WithoutThreadsAFailureStillReachesTheCallerAndStopsTheWriting) {
+    TemporaryFolder folder;
+    FrameWriter writer(folder.path() / "missing", grantingOnly(0));
+    writer.write(0, picture(1));
+    EXPECT_THROW(writer.write(1, picture(1)), PngError);
+    EXPECT_THROW(writer.finish(), PngError);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
 }
 
 }  // namespace

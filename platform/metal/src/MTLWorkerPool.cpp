@@ -2,18 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <system_error>
 
 namespace mtl_detail {
-namespace {
-
-constexpr size_t kMaximumWorkers = 8;
 
 struct Job {
     const std::function<void(size_t)>* body;
@@ -24,7 +16,7 @@ struct Job {
     size_t done = 0;
     std::exception_ptr failure;
 
-    // Claims and runs indices until none is left; true when it ran at least one.
+    // Claims and runs indices until none is left.
     void work() {
         size_t ran = 0;
         std::exception_ptr caught;
@@ -44,64 +36,79 @@ struct Job {
     }
 };
 
-class Pool {
-public:
-    Pool() {
-        const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
-        const size_t workers = std::min(cores, kMaximumWorkers);
-        for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
-    }
+namespace {
 
-    void submit(const std::shared_ptr<Job>& job) {
+constexpr size_t kMaximumWorkers = 8;
+
+}  // namespace
+
+ThreadStarter WorkerPool::defaultStarter() {
+    return [](std::function<void()> body) { return std::thread(std::move(body)); };
+}
+
+WorkerPool::WorkerPool(size_t threads, const ThreadStarter& start) {
+    threads_.reserve(threads);
+    for (size_t i = 0; i < threads; ++i) {
+        try {
+            threads_.push_back(start([this] { run(); }));
+        } catch (const std::system_error&) {
+            // The system gives no more threads now: the ones that started do the work.
+            break;
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        const std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& thread : threads_) thread.join();
+}
+
+void WorkerPool::parallelFor(size_t count, const std::function<void(size_t)>& body) {
+    if (count == 0) return;
+    auto job = std::make_shared<Job>();
+    job->body = &body;
+    job->count = count;
+    // Without threads of its own the pool would only gather jobs that nobody takes off.
+    if (count > 1 && !threads_.empty()) {
         {
             const std::lock_guard guard(lock_);
             jobs_.push_back(job);
         }
         ready_.notify_all();
     }
-
-private:
-    void run() {
-        for (;;) {
-            std::shared_ptr<Job> job;
-            {
-                std::unique_lock guard(lock_);
-                ready_.wait(guard, [this] { return !jobs_.empty(); });
-                job = jobs_.front();
-                // A job whose indices are all claimed needs no more workers.
-                if (job->next.load() >= job->count) {
-                    jobs_.pop_front();
-                    continue;
-                }
-            }
-            job->work();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable ready_;
-    std::deque<std::shared_ptr<Job>> jobs_;
-    std::vector<std::thread> threads_;  // run for the life of the process
-};
-
-// Never destroyed: its threads wait for work until the process ends.
-Pool& pool() {
-    static Pool* const instance = new Pool;
-    return *instance;
-}
-
-}  // namespace
-
-void parallelFor(size_t count, const std::function<void(size_t)>& body) {
-    if (count == 0) return;
-    auto job = std::make_shared<Job>();
-    job->body = &body;
-    job->count = count;
-    if (count > 1) pool().submit(job);
     job->work();
     std::unique_lock guard(job->lock);
     job->finished.wait(guard, [&] { return job->done == job->count; });
     if (job->failure) std::rethrow_exception(job->failure);
+}
+
+void WorkerPool::run() {
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock guard(lock_);
+            ready_.wait(guard, [this] { return !jobs_.empty() || stopping_; });
+            if (stopping_) return;
+            job = jobs_.front();
+            // A job whose indices are all claimed needs no more workers.
+            if (job->next.load() >= job->count) {
+                jobs_.pop_front();
+                continue;
+            }
+        }
+        job->work();
+    }
+}
+
+void parallelFor(size_t count, const std::function<void(size_t)>& body) {
+    // Never destroyed: its threads wait for work until the process ends.
+    static WorkerPool* const pool =
+        new WorkerPool(std::min<size_t>(std::max<size_t>(1, std::thread::hardware_concurrency()), kMaximumWorkers));
+    pool->parallelFor(count, body);
 }
 
 }  // namespace mtl_detail

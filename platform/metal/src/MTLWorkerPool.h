@@ -2,8 +2,14 @@
 // every device and every command buffer of the process.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace mtl_detail {
 
@@ -12,5 +18,35 @@ namespace mtl_detail {
 // thread even when the pool is busy. The first exception thrown by `body` is thrown again here
 // once every index has been handled.
 void parallelFor(size_t count, const std::function<void(size_t)>& body);
+
+// Starts a thread that runs `body`; throws std::system_error when the system has none to give.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+struct Job;
+
+// The pool behind parallelFor. It keeps the threads that it could start (a process limit may
+// grant fewer than asked, or none); with none, the callers do all the work themselves.
+class WorkerPool {
+public:
+    explicit WorkerPool(size_t threads, const ThreadStarter& start = defaultStarter());
+    // Ends and joins the threads. The pool of parallelFor is never destroyed.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void parallelFor(size_t count, const std::function<void(size_t)>& body);
+    size_t threads() const { return threads_.size(); }
+
+    static ThreadStarter defaultStarter();
+
+private:
+    void run();
+
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::shared_ptr<Job>> jobs_;  // guarded by lock_
+    bool stopping_ = false;                  // guarded by lock_
+    std::vector<std::thread> threads_;       // the threads that started
+};
 
 }  // namespace mtl_detail

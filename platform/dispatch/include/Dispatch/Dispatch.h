@@ -14,6 +14,11 @@
 //
 // A work item is a function object; it owns what it captures until it has run and is destroyed,
 // so a captured shared_ptr keeps its object alive for as long as the work is pending.
+//
+// Work of a concurrent queue never runs on the thread that submits it. When it needs a worker
+// thread and the process has none and cannot start one (a process limit), the program writes
+// "cannot start a thread: <reason>" on standard error and ends with status 1; with some workers
+// left, the work waits for one of them.
 #pragma once
 
 #include <chrono>
@@ -66,8 +71,14 @@ bool dispatch_group_wait(const dispatch_group_t& group, dispatch_time_t timeout)
 // Runs main-queue work until no work is left in the process: nothing queued on any queue, no
 // work item running, and no dispatch_after pending. Returns at once when there is none.
 void dispatch_main_run_until_idle();
+// As dispatch_main_run_until_idle, but bounded: from `deadline` on it waits only for the
+// main-queue work that is queued (each item at its time), not for other queues' work, and
+// returns when the main queue is empty. True when no work at all was left.
+bool dispatch_main_run_until(dispatch_time_t deadline);
 // Runs the main-queue work that is due now, without waiting; answers how many items ran.
 size_t dispatch_main_drain();
+// Whether work of a concurrent queue is queued, running or waiting for its deadline.
+bool dispatch_concurrent_work_pending();
 // For tests: while on, a run loop that has nothing to do but wait for a deadline advances the
 // dispatch clock to that deadline instead of sleeping. Order and deadlines stay as they are.
 void dispatch_main_set_fast_forward(bool on);
