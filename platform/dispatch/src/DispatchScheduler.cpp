@@ -1,5 +1,7 @@
 #include "DispatchScheduler.h"
 
+#include "Dispatch/Dispatch.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,9 +12,13 @@ namespace dispatch_detail {
 
 std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-void endProcessWithoutThread(const std::system_error& failure) {
+void endProcessWithoutThread(const std::system_error& failure) { dispatch_end_without_thread(failure.code().message()); }
+
+}  // namespace dispatch_detail
+
+void dispatch_end_without_thread(const std::string& reason) {
     std::fflush(stdout);
-    const std::string line = "cannot start a thread: " + failure.code().message() + "\n";
+    const std::string line = "cannot start a thread: " + reason + "\n";
     for (size_t written = 0; written < line.size();) {
         const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
         if (n <= 0) break;
@@ -20,6 +26,8 @@ void endProcessWithoutThread(const std::system_error& failure) {
     }
     std::_Exit(1);
 }
+
+namespace dispatch_detail {
 
 Scheduler::Scheduler(ThreadStarter start, NoThreadReaction noThread)
     : start_(std::move(start)), noThread_(std::move(noThread)) {

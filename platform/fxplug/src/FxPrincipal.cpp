@@ -13,6 +13,7 @@
 #include "Foundation/StandardOutput.h"
 #include "FxHost/ClipPlayer.h"
 #include "FxHost/Session.h"
+#include "GLibThreads.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ std::optional<FxPrincipalFactory> FxPrincipal::principalClassNamed(const std::st
 
 void FxPrincipal::startServicePrincipal() {
     reopenClosedStandardDescriptors();
+    endProgramWhenGLibCannotStartAThread();
     const int status = runService();
     std::fflush(stdout);
     std::exit(status);

@@ -35,6 +35,12 @@ using dispatch_time_t = std::chrono::steady_clock::time_point;
 enum dispatch_time_base { DISPATCH_TIME_NOW };
 inline constexpr dispatch_time_t DISPATCH_TIME_FOREVER = dispatch_time_t::max();
 inline constexpr int64_t NSEC_PER_SEC = 1000000000;
+// What the program does when it needs a thread and the system gives none: flushes standard
+// output, writes "cannot start a thread: <reason>" on standard error and ends with status 1 at
+// once (other threads may be using what static destructors would free). Libraries that start
+// threads of their own end the same way through it.
+[[noreturn]] void dispatch_end_without_thread(const std::string& reason);
+
 // The current time of the dispatch clock plus `nanoseconds`.
 dispatch_time_t dispatch_time(dispatch_time_base base, int64_t nanoseconds);
 // The current time of the dispatch clock.
