@@ -1,7 +1,10 @@
 // Frames per second of the service program on its default session (1920 x 1080, 30 fps, 90
 // frames of the moving bars, every parameter at its default, frames written as PNG files), next
 // to the principal's render alone and to the host's own work alone (drawing the source picture,
-// converting the destination and writing its PNG file), so that the host's share shows.
+// converting the destination and writing its PNG file), so that the host's share shows. The
+// program on 20 frames, the host's work and the destination's conversion alone are measured in
+// each tile format (8-bit BGRA, half and single floats): a float frame should cost the host at
+// most 1.5 x a BGRA frame.
 //
 //   service_program_bench --benchmark_counters_tabular=true
 //
@@ -52,9 +55,13 @@ struct WorkingFolder {
     }
 };
 
-int runProgram(const WorkingFolder& folder) {
+const OSType kFormats[] = {kCVPixelFormatType_32BGRA, kCVPixelFormatType_64RGBAHalf, kCVPixelFormatType_128RGBAFloat};
+
+// Runs the program on the default session, or on the session file given.
+int runProgram(const WorkingFolder& folder, std::string sessionFile = {}) {
     std::string program = kProgram;
     std::vector<char*> argv{program.data(), nullptr};
+    if (!sessionFile.empty()) argv.insert(argv.begin() + 1, sessionFile.data());
     std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (folder.path / "config").string(), "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
@@ -85,6 +92,24 @@ void wholeProgram(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(session.frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The program on 20 frames of the default session's size in one tile format.
+void wholeProgramInFormat(benchmark::State& state) {
+    if (!fs::exists(kProgram)) {
+        state.SkipWithError("the service program is not built");
+        return;
+    }
+    const WorkingFolder folder;
+    constexpr int kFrames = 20;
+    const std::string format = IOSurfacePixelFormatName(kFormats[state.range(0)]);
+    state.SetLabel(format);
+    std::ofstream(folder.path / "session.json") << "{\"frames\": " << kFrames << ", \"pixelFormat\": \"" << format
+                                                << "\", \"output\": \"frames\"}\n";
+    for (auto _ : state) {
+        if (runProgram(folder, (folder.path / "session.json").string()) != 0) state.SkipWithError("the program failed");
+    }
+    state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 std::shared_ptr<FxImageTile> tileOf(const Session& session) {
     const FxRect bounds{0, 0, session.tileWidth(), session.tileHeight()};
     return std::make_shared<FxImageTile>(IOSurface::create(session.pixelFormat, bounds.right, bounds.top),
@@ -113,11 +138,13 @@ void renderAlone(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The host's own work for one frame: the source picture, the destination's conversion and its
-// PNG file.
+// The host's own work for one frame in one tile format: the source picture, the destination's
+// conversion and its PNG file.
 void hostAlone(benchmark::State& state) {
     const WorkingFolder folder;
-    const Session session = defaultSession(folder.path);
+    Session session = defaultSession(folder.path);
+    session.pixelFormat = kFormats[state.range(0)];
+    state.SetLabel(IOSurfacePixelFormatName(session.pixelFormat));
     const SourcePictures pictures(session.source, session.fps);
     const auto source = tileOf(session), destination = tileOf(session);
     pictures.draw(0, *destination->ioSurface());
@@ -130,10 +157,32 @@ void hostAlone(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The destination's conversion alone, in one tile format.
+void conversionAlone(benchmark::State& state) {
+    Session session = defaultSession(fs::temp_directory_path());
+    session.pixelFormat = kFormats[state.range(0)];
+    state.SetLabel(IOSurfacePixelFormatName(session.pixelFormat));
+    const auto destination = tileOf(session);
+    SourcePictures(session.source, session.fps).draw(0, *destination->ioSurface());
+    for (auto _ : state) benchmark::DoNotOptimize(pictureOfSurface(*destination->ioSurface()));
+}
+
 }  // namespace
 
 BENCHMARK(wholeProgram)->Name("program/default_session_90_frames")->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 BENCHMARK(renderAlone)->Name("render_alone/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(hostAlone)->Name("host_alone/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The formats' cases are numbered 0 BGRA, 1 RGhA, 2 RGfA (the label names them).
+BENCHMARK(wholeProgramInFormat)
+    ->Name("program/20_frames")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(hostAlone)->Name("host_alone/1920x1080")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(conversionAlone)
+    ->Name("conversion/1920x1080")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // The service's whole frame render (renderDestinationImage) at 1920 x 1080 for each layout, with
-// BGRA and RGBA half-float tiles, beside the engine's render of the same frame through a bridge.
+// BGRA, RGBA half-float and RGBA float tiles, beside the engine's render of the same frame through
+// a bridge.
 // Text "@Qorvi水印🏓🥰", size 40, rotated 30 degrees, opacity 0.28, every motion off. Times are
 // wall-clock: the compositing passes run on the worker pool.
 //
@@ -41,7 +42,9 @@ struct Format {
     const char* name;
     OSType surfaceFormat;
 };
-constexpr Format kFormats[] = {{"bgra", kCVPixelFormatType_32BGRA}, {"rgba16f", kCVPixelFormatType_64RGBAHalf}};
+constexpr Format kFormats[] = {{"bgra", kCVPixelFormatType_32BGRA},
+                               {"rgba16f", kCVPixelFormatType_64RGBAHalf},
+                               {"rgba32f", kCVPixelFormatType_128RGBAFloat}};
 
 // The still record of the render tests with the bench's text, size, rotation, opacity and layout.
 FxMyParaameter frameRecord(uint32_t layout) {

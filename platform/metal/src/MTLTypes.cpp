@@ -1,5 +1,6 @@
 #include "Metal/MTLTypes.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,13 @@ uint16_t MTLFloatToHalf(float value) {
     std::memcpy(&bits, &value, sizeof bits);
     const uint32_t sign = (bits >> 16) & 0x8000u;
     const uint32_t magnitude = bits & 0x7fffffffu;
+    if (magnitude - 0x38800000u < 0x477ff000u - 0x38800000u) {
+        // A normal half, the common case, without a branch on the rounding: adding just under half
+        // a step, plus the kept lowest bit, carries exactly when the rest rounds up (ties to even).
+        // A carry moves into the exponent, as it should.
+        const uint32_t odd = (magnitude >> 13) & 1u;
+        return static_cast<uint16_t>(sign | ((magnitude - ((127u - 15u) << 23) + 0xfffu + odd) >> 13));
+    }
     if (magnitude >= 0x7f800000u) {  // infinity or NaN (NaN stays a quiet NaN)
         return static_cast<uint16_t>(sign | 0x7c00u | (magnitude > 0x7f800000u ? 0x200u | ((magnitude >> 13) & 0x3ffu) : 0u));
     }
@@ -75,11 +83,24 @@ float MTLHalfToFloat(uint16_t half) {
     return value;
 }
 
+namespace {
+
+// The 256 channel values of 8-bit unorm bytes (byte / 255, as MTLUnorm8ToFloat divides), looked
+// up rather than divided; made by the compiler, so that they exist before any code runs.
+constexpr std::array<float, 256> kUnormValues = [] {
+    std::array<float, 256> values{};
+    for (unsigned byte = 0; byte < 256; ++byte) values[byte] = static_cast<float>(byte) / 255.0f;
+    return values;
+}();
+
+}  // namespace
+
 MTLFloat4 MTLLoadPixel(MTLPixelFormat format, const void* pixel) {
     switch (format) {
     case MTLPixelFormatBGRA8Unorm: {
         const auto* p = static_cast<const uint8_t*>(pixel);
-        return {MTLUnorm8ToFloat(p[2]), MTLUnorm8ToFloat(p[1]), MTLUnorm8ToFloat(p[0]), MTLUnorm8ToFloat(p[3])};
+        const float* value = kUnormValues.data();
+        return {value[p[2]], value[p[1]], value[p[0]], value[p[3]]};
     }
     case MTLPixelFormatRGBA16Float: {
         uint16_t h[4];
