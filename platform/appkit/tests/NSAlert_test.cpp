@@ -1,5 +1,6 @@
 #include "AppKit/NSAlert.h"
 #include "AppKit/NSPresenter.h"
+#include "Foundation/StandardOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,6 +77,43 @@ TEST_F(ScriptedConsole, AnAlertWithoutButtonsGetsOK) {
     ASSERT_EQ(alert.buttons().size(), 1u);
     EXPECT_EQ(alert.buttons()[0]->title(), "OK");
     EXPECT_EQ(shown, "alert 0: 失败\n  1. OK\n");
+}
+
+TEST_F(ScriptedConsole, TextsFromOutsideAreShownNotObeyed) {
+    // The update answer's text reaches the informative text; a message keeps its line breaks and
+    // tabs, a button title and an echoed answer stay on their line.
+    script({"\x1b[2J", "下次再说"});
+    NSAlert alert;
+    alert.setMessageText("检测到新版本\x1b]0;title\x07");
+    alert.setInformativeText("本地版本: 1.0\n\t更新内容:\n\x1b[2J\xe2\x80\xae" "evil\r\\n\xff");
+    alert.addButtonWithTitle("去更新\n\x1b[31m");
+    alert.addButtonWithTitle("下次再说");
+    EXPECT_EQ(alert.runModal(), NSAlertSecondButtonReturn);
+    EXPECT_EQ(shown,
+              "alert 0: 检测到新版本\\x1b]0;title\\x07\n"
+              "本地版本: 1.0\n\t更新内容:\n\\x1b[2J\\u202eevil\\x0d\\n\\xff\n"
+              "  1. 去更新\\x0a\\x1b[31m\n  2. 下次再说\n"
+              "\"\\x1b[2J\" names nothing here; answer with one of: \"去更新\\x0a\\x1b[31m\" \"下次再说\"\n");
+}
+
+TEST(NSConsolePresenterOnStandardError, AStatusLineIsErasedWhileTheAlertAsksAndDrawnAgainAfter) {
+    // The first answer names nothing: its hint, too, leaves the last line free for the answer.
+    NSConsolePresenter console(std::make_shared<NSScriptedLines>(std::vector<std::string>{"no", "OK"}));
+    NSAlert alert;
+    alert.setMessageText("完成");
+    alert.addButtonWithTitle("OK");
+    writeToStandardError("\n");
+    ::testing::internal::CaptureStderr();
+    setStandardErrorStatusLine("3/9 frames");
+    EXPECT_EQ(console.presentAlert(alert), 0u);
+    clearStandardErrorStatusLine();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\r3/9 frames\x1b[K"
+              "\r\x1b[K"
+              "alert 0: 完成\n  1. OK\n"
+              "\"no\" names nothing here; answer with one of: \"OK\"\n"
+              "\r3/9 frames\x1b[K"
+              "\r\x1b[K");
 }
 
 TEST(NSPresenter, CustomPresenterAndPastTheEndAnswers) {

@@ -132,12 +132,14 @@ std::shared_ptr<NSFileManager> NSFileManager::defaultManager() {
     return instance;
 }
 
-std::string NSFileManager::homeDirectoryForCurrentUser() const {
+std::optional<std::string> NSFileManager::knownHomeDirectoryForCurrentUser() const {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return withoutTrailingSlashes(home);
     if (auto fromDatabase = userDatabaseHome()) return withoutTrailingSlashes(*fromDatabase);
-    return "/";
+    return std::nullopt;
 }
+
+std::string NSFileManager::homeDirectoryForCurrentUser() const { return knownHomeDirectoryForCurrentUser().value_or("/"); }
 
 bool NSFileManager::fileExistsAtPath(const std::string& path) const {
     struct stat info {};

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -16,7 +17,7 @@ struct PlistFree {
 };
 using PlistHandle = std::unique_ptr<void, PlistFree>;
 
-std::optional<PropertyListValue> valueOf(plist_t node) {
+PropertyListValue valueOf(plist_t node) {
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t value = 0;
@@ -26,15 +27,59 @@ std::optional<PropertyListValue> valueOf(plist_t node) {
         case PLIST_STRING: {
             uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            if (!text) return std::nullopt;
-            return PropertyListValue(std::string(text, length));
+            return PropertyListValue(text ? std::string(text, length) : std::string());
+        }
+        default:
+            return PropertyListValue(PropertyListNode(plist_copy(node)));
+    }
+}
+
+std::string shortestDecimal(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+PropertyListNode::PropertyListNode(void* node) : node_(node, PlistFree()) {}
+
+void* PropertyListNode::copy() const { return plist_copy(node_.get()); }
+
+std::optional<std::string> PropertyListNode::decimalText() const {
+    switch (plist_get_node_type(node_.get())) {
+        case PLIST_UINT: {
+            // The library keeps every integer in 64 bits, a negative one as its two's complement.
+            uint64_t bits = 0;
+            plist_get_uint_val(node_.get(), &bits);
+            return std::to_string(static_cast<int64_t>(bits));
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node_.get(), &value);
+            return shortestDecimal(value);
         }
         default:
             return std::nullopt;
     }
 }
 
-}  // namespace
+std::optional<bool> PropertyListNode::nonZero() const {
+    switch (plist_get_node_type(node_.get())) {
+        case PLIST_UINT: {
+            uint64_t bits = 0;
+            plist_get_uint_val(node_.get(), &bits);
+            return bits != 0;
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node_.get(), &value);
+            return value != 0;
+        }
+        default:
+            return std::nullopt;
+    }
+}
 
 std::optional<PropertyListDictionary> parsePropertyList(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > kSmallFileLimit) return std::nullopt;
@@ -56,7 +101,7 @@ std::optional<PropertyListDictionary> parsePropertyList(std::string_view bytes) 
             break;
         }
         if (key) {
-            if (auto value = valueOf(node)) dictionary.emplace(key, std::move(*value));
+            dictionary.emplace(key, valueOf(node));
             std::free(key);
         }
     }
@@ -67,9 +112,14 @@ std::optional<PropertyListDictionary> parsePropertyList(std::string_view bytes) 
 std::string serializePropertyList(const PropertyListDictionary& dictionary) {
     const PlistHandle root(plist_new_dict());
     for (const auto& [key, value] : dictionary) {
-        plist_t node = std::holds_alternative<bool>(value)
-                           ? plist_new_bool(std::get<bool>(value) ? 1 : 0)
-                           : plist_new_string(std::get<std::string>(value).c_str());
+        plist_t node = nullptr;
+        if (const bool* flag = std::get_if<bool>(&value)) {
+            node = plist_new_bool(*flag ? 1 : 0);
+        } else if (const std::string* text = std::get_if<std::string>(&value)) {
+            node = plist_new_string(text->c_str());
+        } else {
+            node = std::get<PropertyListNode>(value).copy();
+        }
         plist_dict_set_item(root.get(), key.c_str(), node);
     }
     char* xml = nullptr;

@@ -1,9 +1,11 @@
-// Property lists as the platform layers keep them: a top-level dictionary of strings and booleans
-// (other value kinds are not used by our programs and are left out when a file is read).
-// Internal to the foundation layer.
+// Property lists as the platform layers keep them: a top-level dictionary whose strings and
+// Booleans our programs read and write, and whose other entries (integers, reals, dates, data,
+// arrays, dictionaries) are kept as they were read, so that writing the dictionary back loses
+// nothing. Internal to the foundation layer.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,25 @@
 
 namespace qw::foundation {
 
-using PropertyListValue = std::variant<bool, std::string>;
+// An entry of a kind our programs do not make, held as the property-list library's own node
+// (never changed once read).
+class PropertyListNode {
+public:
+    // Takes ownership of `node`.
+    explicit PropertyListNode(void* node);
+
+    // For an integer or a real: its value in decimal ("42", "-7", "1.5"); otherwise nothing.
+    std::optional<std::string> decimalText() const;
+    // For an integer or a real: whether it is other than zero; otherwise nothing.
+    std::optional<bool> nonZero() const;
+    // A new copy of the node, for a dictionary being written.
+    void* copy() const;
+
+private:
+    std::shared_ptr<void> node_;
+};
+
+using PropertyListValue = std::variant<bool, std::string, PropertyListNode>;
 using PropertyListDictionary = std::map<std::string, PropertyListValue>;
 
 // The dictionary held in `bytes` (XML or binary property list); nothing when `bytes` is not a

@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 #include <thread>
+
+#include "Foundation/StandardOutput.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -53,4 +59,38 @@ TEST(NSLog, NewSinkStartsEmpty) {
     NSLog("earlier");
     SystemLogSink sink;
     EXPECT_THAT(sink.lines(), IsEmpty());
+}
+
+namespace {
+
+// "<program>[<pid>] " as this process's log lines start on standard error.
+std::string logPrefix() { return std::string(program_invocation_short_name) + "[" + std::to_string(getpid()) + "] "; }
+
+}  // namespace
+
+TEST(NSLog, EachLineAlsoGoesToStandardErrorAsOneEscapedLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"无法创建字体，名称可能无效: NoSuchFont", "无法创建字体，名称可能无效: NoSuchFont"},
+        {"Cannot open C:\\dir\x1b\r", "Cannot open C:\\dir\\x1b\\x0d"},
+        {"font: \x1b]0;title\x07\nsecond line\u202e", "font: \\x1b]0;title\\x07\\x0asecond line\\u202e"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"", ""},
+    };
+    for (const auto& [line, shown] : cases) {
+        SystemLogSink sink;
+        ::testing::internal::CaptureStderr();
+        NSLog(line);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), logPrefix() + shown + "\n");
+        EXPECT_THAT(sink.lines(), ElementsAre(line));
+    }
+}
+
+TEST(NSLog, AStatusLineIsErasedBeforeTheLineAndDrawnAgainAfter) {
+    writeToStandardError("\n");
+    ::testing::internal::CaptureStderr();
+    setStandardErrorStatusLine("2/9 frames");
+    NSLog("Cannot write user defaults");
+    clearStandardErrorStatusLine();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\r2/9 frames\x1b[K\r\x1b[K" + logPrefix() + "Cannot write user defaults\n\r2/9 frames\x1b[K\r\x1b[K");
 }

@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/TerminalText.h"
 #include "FxHost/FrameWriter.h"
 #include "FxHost/FxHostAPIManager.h"
 #include "FxHost/Inspector.h"
 #include "FxHost/PngImage.h"
 #include "FxHost/Progress.h"
-#include "OutputFolder.h"
 #include "FxHost/SourcePictures.h"
 #include "FxHost/SurfacePicture.h"
 #include "FxPlug/FxCustomParameterViewHost_v2.h"
@@ -22,6 +22,7 @@
 #include "FxPlug/FxTileableEffect.h"
 #include "IOSurface/IOSurface.h"
 #include "Metal/MTLDevice.h"
+#include "OutputFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -210,9 +211,8 @@ private:
 }  // namespace
 
 void writeLineToStandardError(std::string_view line) {
-    std::string whole(line);
-    whole += '\n';
-    writeToStandardError(whole);
+    // Inspector lines and error lines carry a session's texts and file names.
+    writeToStandardError(escapeForTerminal(line, TerminalLines::Single) + '\n');
 }
 
 std::string endOfRunWaitLine(std::chrono::milliseconds limit) {

@@ -4,9 +4,14 @@
 #include <string_view>
 
 #include "FxHost/ClipPlayer.h"
+#include "Foundation/StandardOutput.h"
 
 Progress::Progress(int64_t totalFrames, bool terminal)
     : total_(totalFrames), terminal_(terminal), start_(std::chrono::steady_clock::now()), lastShown_(start_) {}
+
+Progress::~Progress() {
+    if (terminal_ && !finished_) clearStandardErrorStatusLine();
+}
 
 std::string Progress::describe(int64_t done, int64_t total, double seconds) {
     char text[96];
@@ -25,16 +30,20 @@ void Progress::frameDone() {
     }
 }
 
-void Progress::finish() { show(true); }
+void Progress::finish() {
+    if (finished_) return;
+    show(true);
+    finished_ = true;
+}
 
 void Progress::show(bool last) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string text = describe(done_, total_, seconds);
-    if (!terminal_) {
-        if (last) writeLineToStandardError(text);
-        return;
+    if (last) {
+        // The closing line takes the place of the updating one.
+        if (terminal_) clearStandardErrorStatusLine();
+        writeLineToStandardError(text);
+    } else if (terminal_) {
+        setStandardErrorStatusLine(text);
     }
-    // Carriage return and erase to the end of the line: the line updates in place.
-    const std::string line = "\r" + text + "\x1b[K" + (last ? "\n" : "");
-    writeToStandardError(line);
 }

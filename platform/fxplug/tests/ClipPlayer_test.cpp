@@ -203,6 +203,13 @@ TEST_F(Player, TheOutputFolderHoldsTheFramesAndNothingElse) {
     EXPECT_EQ(play(R"({"frames": 1, "output": "file"})"), ClipPlayer::kSetUpFailed);
 }
 
+// The inspector and the error lines show a session's texts: each stays one line on the terminal.
+TEST(HostStandardError, ALineFromASessionIsEscapedAndStaysOneLine) {
+    ::testing::internal::CaptureStderr();
+    writeLineToStandardError("[900] 内容: \"A\x1b[2J\nB\xe2\x80\xae\"");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[900] 内容: \"A\\x1b[2J\\x0aB\\u202e\"\n");
+}
+
 TEST(FxPrincipalRegistry, FindsClassesByNameAndRefusesASecondRegistration) {
     const FxPrincipalFactory factory = [](std::shared_ptr<PROAPIAccessing>) { return nullptr; };
     EXPECT_TRUE(FxPrincipal::registerPrincipalClass("RegistryTestPrincipal", factory));

@@ -38,7 +38,9 @@ public:
 //     1. <first button's title>
 //     2. <second button's title>
 //
-// and answered by a line holding one button's title; a line that names no button gets a hint
+// with every text passed through escapeForTerminal (the message and informative text keep their
+// line feeds and tabs; a title stays on its line), and answered by a line holding one button's
+// title; a line that names no button gets a hint
 // and the next line is read; at the end of input the alert answers with its last button, so
 // that nothing is chosen for the user.
 class NSConsolePresenter : public NSPresenter {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Foundation/NSError.h"
@@ -39,6 +40,9 @@ public:
     // The current user's home folder: $HOME when it is an absolute path, otherwise the user
     // database's entry, otherwise "/". Without a trailing slash (except for "/" itself).
     std::string homeDirectoryForCurrentUser() const;
+    // The same lookup, with nothing instead of "/" when neither $HOME nor the user database
+    // names a home folder (settings must not land in the root folder).
+    std::optional<std::string> knownHomeDirectoryForCurrentUser() const;
 
     // True for any kind of item at `path` (a dangling symbolic link counts as an item).
     bool fileExistsAtPath(const std::string& path) const;

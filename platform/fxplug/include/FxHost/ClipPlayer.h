@@ -50,5 +50,5 @@ private:
 std::string endOfRunWaitLine(std::chrono::milliseconds limit);
 
 // Writes one line to standard error whole (a line feed is added), as writeToStandardError writes
-// text.
+// text; controls in it are escaped (escapeForTerminal), so it stays one line.
 void writeLineToStandardError(std::string_view line);
