@@ -4,19 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-#include "../../platform/foundation/tests/TemporaryFolder.h"
-#include "FxHost/PngImage.h"
-
-extern char** environ;
+#include "ServiceProgramFixture.h"
 
 namespace {
 
@@ -24,17 +14,9 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const std::string kProgram = std::string(QW_SERVICE_BUNDLE) + "/Contents/MacOS/QorviWatermark_XPC_Service";
-
 // A small session that prints the render's lines for each frame and presses the update check.
 const std::string kSmallSession = R"({"width": 64, "height": 48, "frames": 3, "output": "frames",
     "events": [{"frame": 1, "press": 503}]})";
-
-struct ProgramRun {
-    int status = -1;  // the exit status, 128 + the signal, or -1 when it had to be killed
-    std::string out;
-    std::string err;
-};
 
 struct RunOptions {
     std::vector<std::string> arguments;  // after the program's name
@@ -49,85 +31,19 @@ uid_t userOfItsOwn() { return 210000 + uid_t(getpid() % 50000); }
 
 // A folder with the program's settings (update checks go to a closed local port), in which the
 // program runs.
-class ServiceProgramHost : public ::testing::Test {
+class ServiceProgramHost : public ServiceProgramFixture {
 protected:
-    TemporaryFolder folder;
-
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
-        folder.write("config/com.qorvi.watermark.service.plist",
-                     infoPlistXml({{"WebSiteBaseAddress", "http://127.0.0.1:9"}}));
-    }
+    ServiceProgramHost() : ServiceProgramFixture(/*withOpener=*/false) {}
 
     ProgramRun run(const RunOptions& options, bool withSanitizerOptions = true) {
-        std::vector<std::string> argv_ = options.prefix;
-        argv_.push_back(kProgram);
-        argv_.insert(argv_.end(), options.arguments.begin(), options.arguments.end());
-        std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (folder / "config"), "PATH=/usr/bin:/bin"};
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string entry = *variable;
-            const bool sanitizer = entry.rfind("LSAN_OPTIONS=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
-                                   entry.rfind("UBSAN_OPTIONS=", 0) == 0 || entry.rfind("TSAN_OPTIONS=", 0) == 0;
-            if ((sanitizer && withSanitizerOptions) || entry.rfind("HOME=", 0) == 0) environment.push_back(entry);
-        }
+        ChildProgram child = service(options.arguments);
+        child.arguments.insert(child.arguments.begin(), options.prefix.begin(), options.prefix.end());
+        child.passSanitizerOptions = withSanitizerOptions;
         // The leak check at exit needs a thread of its own, which a process limit may refuse.
-        if (!withSanitizerOptions) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> argv, envp;
-        for (auto& a : argv_) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        const std::string out = folder / "stdout", err = folder / "stderr";
-        fs::remove(out);
-        fs::remove(err);
-        if (options.closeStandardOutput) {
-            posix_spawn_file_actions_addclose(&actions, 1);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        }
-        if (options.closeStandardError) {
-            posix_spawn_file_actions_addclose(&actions, 2);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        }
-        posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-        pid_t pid = 0;
-        ProgramRun result;
-        if (posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            result.status = waitBounded(pid);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = fileContents(out);
-        result.err = fileContents(err);
-        return result;
-    }
-
-    // A safety net, not a measure of speed: a program that hangs is killed after two minutes
-    // instead of stopping the whole test run.
-    static int waitBounded(pid_t pid) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::vector<std::string> filesIn(const std::string& relative) const {
-        std::vector<std::string> names;
-        if (!fs::exists(folder.path() / relative)) return names;
-        for (const auto& entry : fs::directory_iterator(folder.path() / relative)) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
+        if (!withSanitizerOptions) child.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        if (options.closeStandardOutput) child.standardOutput.reset();
+        if (options.closeStandardError) child.standardError.reset();
+        return ServiceProgramFixture::run(child);
     }
 
     void playUnderProcessLimits(std::initializer_list<int> limits);

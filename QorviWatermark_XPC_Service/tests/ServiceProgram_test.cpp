@@ -3,19 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <sstream>
 
 #include "../../platform/appkit/tests/OpenedRecord.h"
-#include "../../platform/foundation/tests/TemporaryFolder.h"
-#include "FxHost/PngImage.h"
-
-extern char** environ;
+#include "ServiceProgramFixture.h"
 
 namespace {
 
@@ -23,88 +14,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kProgram = std::string(QW_SERVICE_BUNDLE) + "/Contents/MacOS/QorviWatermark_XPC_Service";
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-// A folder with the session, the program's own settings (update checks go to a closed local
-// port) and an opener that records the addresses it is asked to open.
-class ServiceProgram : public ::testing::Test {
-protected:
-    TemporaryFolder folder;
-
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
-        folder.write("config/com.qorvi.watermark.service.plist",
-                     infoPlistXml({{"WebSiteBaseAddress", "http://127.0.0.1:9"}}));
-        const auto opener = folder.write("opener", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
-        fs::permissions(opener, fs::perms::owner_all);
-    }
-
-    // Runs the program on `session` (written to clip.json), or on no session at all.
-    ProgramRun run(const std::optional<std::string>& session) {
-        std::vector<std::string> arguments{kProgram};
-        if (session) arguments.push_back(folder.write("clip.json", *session));
-        std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (folder / "config"),
-                                             "QW_URL_OPENER=" + (folder / "opener"), "PATH=/usr/bin:/bin"};
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string entry = *variable;
-            if (entry.rfind("LSAN_OPTIONS=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
-                entry.rfind("UBSAN_OPTIONS=", 0) == 0 || entry.rfind("TSAN_OPTIONS=", 0) == 0 ||
-                entry.rfind("HOME=", 0) == 0)
-                environment.push_back(entry);
-        }
-        std::vector<char*> argv, envp;
-        for (auto& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        const std::string out = folder / "stdout", err = folder / "stderr";
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-        pid_t pid = 0;
-        ProgramRun result;
-        if (posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = readFile(out);
-        result.err = readFile(err);
-        return result;
-    }
-
-    std::vector<std::string> framesIn(const std::string& output) const {
-        std::vector<std::string> names;
-        if (!fs::exists(folder.path() / output)) return names;
-        for (const auto& entry : fs::directory_iterator(folder.path() / output)) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    RgbaImage frame(int index, const std::string& output = "frames") const {
-        char name[16];
-        std::snprintf(name, sizeof name, "%05d.png", index);
-        return readPng(folder.path() / output / name);
-    }
-};
+class ServiceProgram : public ServiceProgramFixture {};
 
 // A still mark: every motion off, so each frame shows the values and nothing else.
 const std::string kStill = R"("1012": 0, "1013": 0, "1019": 0, "1020": 0)";

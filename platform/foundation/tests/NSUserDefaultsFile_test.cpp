@@ -6,12 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <plist/plist.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include <functional>
 #include <map>
 
+#include "ChildProgram.h"
 #include "TemporaryFolder.h"
 
 using ::testing::ElementsAre;
@@ -302,28 +300,18 @@ std::vector<std::string> probe(const HomeCase& c) {
     const std::string out = folder / "out";
     const std::string self = fs::read_symlink("/proc/self/exe");
     const std::string ids = std::to_string(c.user);
-    std::vector<std::string> arguments{"/usr/bin/setpriv", "--reuid=" + ids, "--regid=" + ids, "--clear-groups",
-                                       self};
-    std::vector<std::string> environment{"QW_DEFAULTS_PROBE=1", "PATH=/usr/bin:/bin"};
-    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(status, 0) << c.what;
+    ChildProgram child;
+    child.arguments = {"/usr/bin/setpriv", "--reuid=" + ids, "--regid=" + ids, "--clear-groups", self};
+    child.environment = {"QW_DEFAULTS_PROBE=1", "PATH=/usr/bin:/bin"};
+    child.environment.insert(child.environment.end(), c.environment.begin(), c.environment.end());
+    child.passSanitizerOptions = false;
+    child.passHome = false;
+    child.standardOutput = out;
+    const ChildRun run = runChild(child);
+    EXPECT_EQ(run.status, 0) << c.what;
 
     std::vector<std::string> lines;
-    std::istringstream in(fileContents(out));
+    std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
