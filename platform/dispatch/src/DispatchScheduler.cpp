@@ -10,8 +10,6 @@
 
 namespace dispatch_detail {
 
-std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
-
 void endProcessWithoutThread(const std::system_error& failure) { dispatch_end_without_thread(failure.code().message()); }
 
 }  // namespace dispatch_detail

@@ -22,15 +22,13 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/ThreadStart.h"
 
 namespace dispatch_detail {
 
-// Starts a thread that runs `body`; throws std::system_error when the system has none to give.
-using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 // What to do when work needs a thread and there is none.
 using NoThreadReaction = std::function<void(const std::system_error& failure)>;
 
-std::thread startThread(std::function<void()> body);
 // Flushes standard output, writes "cannot start a thread: <reason>" on standard error and ends
 // the process with status 1 at once: other threads may be using what static destructors free.
 [[noreturn]] void endProcessWithoutThread(const std::system_error& failure);

@@ -1,21 +1,11 @@
 #include "FxHost/FrameWriter.h"
 
 #include <cstdio>
-#include <system_error>
 
 FrameWriter::FrameWriter(std::filesystem::path folder, const ThreadStarter& start) : folder_(std::move(folder)) {
-    workers_.reserve(kThreads);
-    for (size_t i = 0; i < kThreads; ++i) {
-        try {
-            workers_.push_back(start([this] { run(); }));
-        } catch (const std::system_error&) {
-            // No more threads now: the ones that started write, or the caller does.
-            break;
-        }
-    }
+    // The threads that start write the frames; with none, the caller does.
+    startThreadsUpTo(workers_, kThreads, start, [this] { run(); });
 }
-
-std::thread FrameWriter::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 FrameWriter::~FrameWriter() {
     {

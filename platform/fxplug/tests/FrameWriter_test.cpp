@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "../../foundation/tests/RefusedThreads.h"
 #include "../../foundation/tests/TemporaryFolder.h"
 #include "FxHost/FrameWriter.h"
 
@@ -50,16 +51,6 @@ TEST(FrameWriterConcurrent, EndingWithoutFinishWritesWhatIsQueued) {
         writer.write(1, picture(9));
     }
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "00001.png"));
-}
-
-// Starts the first `granted` threads, then fails as the system does at its process limit.
-FrameWriter::ThreadStarter grantingOnly(size_t granted) {
-    auto started = std::make_shared<size_t>(0);
-    return [=](std::function<void()> body) {
-        if (*started >= granted) throw std::system_error(EAGAIN, std::generic_category());
-        ++*started;
-        return std::thread(std::move(body));
-    };
 }
 
 TEST(FrameWriterConcurrent, WithFewerThreadsThanItWantsOrNoneEveryFrameIsStillWritten) {

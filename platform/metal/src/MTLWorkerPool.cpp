@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
 
 namespace mtl_detail {
 
@@ -42,20 +41,9 @@ constexpr size_t kMaximumWorkers = 8;
 
 }  // namespace
 
-ThreadStarter WorkerPool::defaultStarter() {
-    return [](std::function<void()> body) { return std::thread(std::move(body)); };
-}
-
 WorkerPool::WorkerPool(size_t threads, const ThreadStarter& start) {
-    threads_.reserve(threads);
-    for (size_t i = 0; i < threads; ++i) {
-        try {
-            threads_.push_back(start([this] { run(); }));
-        } catch (const std::system_error&) {
-            // The system gives no more threads now: the ones that started do the work.
-            break;
-        }
-    }
+    // The threads that start do the work beside the callers; with none, the callers do it all.
+    startThreadsUpTo(threads_, threads, start, [this] { run(); });
 }
 
 WorkerPool::~WorkerPool() {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/ThreadStart.h"
+
 namespace mtl_detail {
 
 // Runs body(i) for every i in [0, count) on the pool's threads and the calling thread, and
@@ -19,16 +21,13 @@ namespace mtl_detail {
 // once every index has been handled.
 void parallelFor(size_t count, const std::function<void(size_t)>& body);
 
-// Starts a thread that runs `body`; throws std::system_error when the system has none to give.
-using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
-
 struct Job;
 
 // The pool behind parallelFor. It keeps the threads that it could start (a process limit may
 // grant fewer than asked, or none); with none, the callers do all the work themselves.
 class WorkerPool {
 public:
-    explicit WorkerPool(size_t threads, const ThreadStarter& start = defaultStarter());
+    explicit WorkerPool(size_t threads, const ThreadStarter& start = startThread);
     // Ends and joins the threads. The pool of parallelFor is never destroyed.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -36,8 +35,6 @@ public:
 
     void parallelFor(size_t count, const std::function<void(size_t)>& body);
     size_t threads() const { return threads_.size(); }
-
-    static ThreadStarter defaultStarter();
 
 private:
     void run();

@@ -10,21 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "../../foundation/tests/RefusedThreads.h"
 #include "../src/MTLWorkerPool.h"
 
 namespace {
 
 using mtl_detail::WorkerPool;
-
-// Starts the first `granted` threads, then fails as the system does at its process limit.
-mtl_detail::ThreadStarter grantingOnly(size_t granted) {
-    auto started = std::make_shared<size_t>(0);
-    return [=](std::function<void()> body) {
-        if (*started >= granted) throw std::system_error(EAGAIN, std::generic_category());
-        ++*started;
-        return std::thread(std::move(body));
-    };
-}
 
 TEST(MTLWorkerPoolConcurrent, KeepsTheThreadsThatStartedAndRunsEveryIndexOnce) {
     for (const size_t granted : {0u, 1u, 3u, 4u}) {

@@ -21,13 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/ThreadStart.h"
 #include "FxHost/PngImage.h"
 
 class FrameWriter {
 public:
-    // Starts a thread that runs `body`; throws std::system_error when the system has none to give.
-    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
-
     explicit FrameWriter(std::filesystem::path folder, const ThreadStarter& start = startThread);
     // Writes what is still queued; a failure is then dropped (call finish to see it).
     ~FrameWriter();
@@ -42,7 +40,6 @@ public:
 
     // The threads writing frames.
     size_t threads() const { return workers_.size(); }
-    static std::thread startThread(std::function<void()> body);
 
 private:
     static constexpr size_t kQueued = 2;
