@@ -281,6 +281,11 @@ RgbaImage readPngOfSize(const std::filesystem::path& path, int32_t width, int32_
     return reader.take();
 }
 
+void checkPngOfSize(const std::filesystem::path& path, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) throw PngError(path.string() + ": no picture size to expect");
+    Reader(path, {width, height}).run(true, nullptr);
+}
+
 std::pair<int32_t, int32_t> readPngSize(const std::filesystem::path& path) {
     Reader reader(path, {0, 0});
     reader.run(true, nullptr);

@@ -51,6 +51,8 @@ uintmax_t pngFileLimit(int32_t width, int32_t height);
 // file) a file larger than pngFileLimit(width, height) and a header of another size, before
 // decoding anything.
 RgbaImage readPngOfSize(const std::filesystem::path& path, int32_t width, int32_t height, PngReadWork* work = nullptr);
+// The same refusals as readPngOfSize, from the file's size and header alone (nothing decoded).
+void checkPngOfSize(const std::filesystem::path& path, int32_t width, int32_t height);
 // Width and height from the file's header, without decoding the picture.
 std::pair<int32_t, int32_t> readPngSize(const std::filesystem::path& path);
 // A PNG file whose "Software" text, before its first image data, is kPngSoftware. Looks at the
