@@ -1,8 +1,7 @@
 #include "DispatchScheduler.h"
 
 #include "Dispatch/Dispatch.h"
-
-#include <unistd.h>
+#include "Foundation/StandardOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +15,8 @@ void endProcessWithoutThread(const std::system_error& failure) { dispatch_end_wi
 
 void dispatch_end_without_thread(const std::string& reason) {
     std::fflush(stdout);
-    const std::string line = "cannot start a thread: " + reason + "\n";
-    for (size_t written = 0; written < line.size();) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n <= 0) break;
-        written += size_t(n);
-    }
+    // Through the console writer: a progress line on the terminal is cleared first.
+    writeToStandardError("cannot start a thread: " + reason + "\n");
     std::_Exit(1);
 }
 

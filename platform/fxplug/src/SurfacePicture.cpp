@@ -158,24 +158,16 @@ QW_AVX2 inline __m256i floatPair(const uint8_t* pixels) {
     return straightPixelPair(_mm256_loadu_ps(reinterpret_cast<const float*>(pixels)));
 }
 
-QW_AVX2 void straightRowFromHalfAvx2(const uint8_t* in, uint8_t* out, size_t width) {
+// Eight pixels a step, of `kPixelBytes` each, read two at a time by `pair`; the last few pixels
+// go the baseline way (`tail`), whose instructions pay a penalty while the upper halves of the
+// vector registers are in use (the compiler does not always clear them here).
+template <size_t kPixelBytes, __m256i (*pair)(const uint8_t*), void (*tail)(const uint8_t*, uint8_t*, size_t)>
+QW_AVX2 void straightRowAvx2(const uint8_t* in, uint8_t* out, size_t width) {
     size_t x = 0;
-    for (; x + 8 <= width; x += 8, in += 64, out += 32)
-        storeEight(out, halfPair(in), halfPair(in + 16), halfPair(in + 32), halfPair(in + 48));
-    // The last few pixels go the baseline way, whose instructions pay a penalty while the upper
-    // halves of the vector registers are in use (the compiler does not always clear them here).
+    for (; x + 8 <= width; x += 8, in += 8 * kPixelBytes, out += 32)
+        storeEight(out, pair(in), pair(in + 2 * kPixelBytes), pair(in + 4 * kPixelBytes), pair(in + 6 * kPixelBytes));
     _mm256_zeroupper();
-    straightRowFromHalf(in, out, width - x);
-}
-
-QW_AVX2 void straightRowFromFloatAvx2(const uint8_t* in, uint8_t* out, size_t width) {
-    size_t x = 0;
-    for (; x + 8 <= width; x += 8, in += 128, out += 32)
-        storeEight(out, floatPair(in), floatPair(in + 32), floatPair(in + 64), floatPair(in + 96));
-    // The last few pixels go the baseline way, whose instructions pay a penalty while the upper
-    // halves of the vector registers are in use (the compiler does not always clear them here).
-    _mm256_zeroupper();
-    straightRowFromFloat(in, out, width - x);
+    tail(in, out, width - x);
 }
 
 // AVX2 as the compiler's run-time check reports it (the processor and the system's saving of the
@@ -219,8 +211,8 @@ void straightRowFromFloat(const uint8_t* in, uint8_t* out, size_t width) {
 RowConversion conversionOf(MTLPixelFormat format, surface_picture_detail::Instructions instructions) {
 #if QW_SURFACE_PICTURE_AVX2
     if (instructions == surface_picture_detail::Instructions::Best && hasAvx2()) {
-        if (format == MTLPixelFormatRGBA16Float) return straightRowFromHalfAvx2;
-        if (format == MTLPixelFormatRGBA32Float) return straightRowFromFloatAvx2;
+        if (format == MTLPixelFormatRGBA16Float) return straightRowAvx2<8, halfPair, straightRowFromHalf>;
+        if (format == MTLPixelFormatRGBA32Float) return straightRowAvx2<16, floatPair, straightRowFromFloat>;
     }
 #else
     (void)instructions;
